@@ -1,0 +1,16 @@
+// Every way out of the program: the exit handler and the break (interrupt) handling.
+#pragma once
+
+namespace ruvedi {
+
+// Closes and deletes an output file that was being written; puts standard
+// output back when it had been sent to the null device.
+void exit_cleanup();
+
+// A break (SIGINT, SIGTERM, SIGHUP) is only recorded when it arrives; these
+// act on it: "\nBreak signaled!\n" and exit code 1 through exit_cleanup.
+// Called at each header, at each console read and at each block of output.
+void poll_break();
+[[noreturn]] void on_break();
+
+}  // namespace ruvedi

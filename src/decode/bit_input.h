@@ -1,0 +1,23 @@
+// Bit input over an entry's stored bytes, with the unGarble step.
+//
+// Bits are taken from bit 7 down to bit 0 of each byte, bytes in file order.
+// look_ahead always holds the next 16 bits, its MSB first. Past the entry's
+// compressed_size the source supplies zero bytes; past the end of the file, 0xFF.
+// Every byte taken, supplied ones included, passes unGarble when the entry is garbled.
+#pragma once
+#include <cstdint>
+
+namespace ruvedi {
+
+extern uint16_t look_ahead;
+extern uint8_t spare_bits;   // left-aligned bits of the last byte not yet in look_ahead
+extern uint8_t spare_count;  // 0..7 between calls
+
+void start_bit_input();
+void skip_bits(unsigned count);
+unsigned take_bits(unsigned count);  // count 0..16
+
+void restart_ungarble();
+uint8_t ungarble_byte(uint8_t byte);
+
+}  // namespace ruvedi

@@ -1,0 +1,79 @@
+// Writing VEK archives: header blocks, entry data and the end marker, exactly as
+// the reader takes them (see archive/format.h for the layout). Tests can also
+// ask for malformed blocks, to build damaged archives on purpose.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ruvedi::pack {
+
+struct HeaderFields {
+  uint8_t first_header_size = 30;
+  uint8_t archiver_version = 6;
+  uint8_t min_version = 1;
+  uint8_t host_os = 0;
+  uint8_t flags = 0;
+  uint8_t method = 0;
+  uint8_t file_type = 0;
+  uint8_t garble_modifier = 0;
+  uint32_t timestamp = 0;
+  uint32_t compressed_size = 0;
+  uint32_t original_size = 0;
+  uint32_t file_crc = 0;
+  uint16_t name_offset = 0;
+  uint16_t file_mode = 0x20;
+  std::string name;     // bytes as stored (with '/' separators under flag 0x10)
+  std::string comment;  // bytes as stored
+  // Bytes 28 .. first_header_size-1 of the fixed part; zero-filled when shorter.
+  std::vector<uint8_t> extra_fixed;
+  // Extended headers, each written as size, bytes and CRC-32.
+  std::vector<std::vector<uint8_t>> extended_headers;
+};
+
+// Faults a test can put into one header block.
+struct BlockFaults {
+  std::optional<uint16_t> id;           // written instead of 0xEA60
+  std::optional<uint16_t> size;         // written instead of the true basic header size
+  std::optional<uint32_t> crc;          // written instead of the true CRC
+  std::optional<std::vector<uint8_t>> basic_header;  // these bytes instead of the encoded ones
+  std::optional<size_t> truncate_to;    // keep only this many bytes of the block
+  bool omit_name_nul = false;           // no NUL after the name (and no comment)
+  bool omit_comment_nul = false;        // no NUL after the comment
+};
+
+// The basic header bytes of h (fixed part, name, NUL, comment, NUL).
+std::vector<uint8_t> encode_basic_header(const HeaderFields& h, const BlockFaults& faults = {});
+// A whole header block: id, size, basic header, CRC, extended headers, terminating 0.
+std::vector<uint8_t> encode_header_block(const HeaderFields& h, const BlockFaults& faults = {});
+
+uint32_t crc32_of(std::span<const uint8_t> bytes);
+
+class ArchiveWriter {
+ public:
+  using Sink = std::function<void(std::span<const uint8_t>)>;
+  explicit ArchiveWriter(Sink sink);
+  // Convenience: appends to a byte vector.
+  explicit ArchiveWriter(std::vector<uint8_t>& out);
+
+  void write_main_header(const HeaderFields& h, const BlockFaults& faults = {});
+  void write_file_header(const HeaderFields& h, const BlockFaults& faults = {});
+  void write_data(std::span<const uint8_t> bytes);
+  // A stored entry: sets method 0, the sizes and the CRC of data, garbles the
+  // data when password is not empty (flag 0x01 is set then), writes header and data.
+  void write_stored_entry(HeaderFields h, std::span<const uint8_t> data,
+                          std::string_view password = {});
+  void write_end_marker();
+  uint64_t bytes_written() const { return written_; }
+
+ private:
+  void emit(std::span<const uint8_t> bytes);
+  Sink sink_;
+  uint64_t written_ = 0;
+};
+
+}  // namespace ruvedi::pack

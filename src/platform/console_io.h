@@ -1,0 +1,18 @@
+// Standard input and output as the console.
+#pragma once
+
+namespace ruvedi::platform {
+
+// True when standard input is a terminal without line editing (ICANON off).
+bool stdin_is_raw_terminal();
+// The next byte of standard input, or -1 at the end of input. A pending break
+// is acted on before and after the read.
+int read_console_char();
+// Sends standard output to the null device, and back to what it was at start.
+void stdout_to_null();
+void stdout_to_console();
+// Shows a progress display at once when standard output is a terminal.
+void flush_progress();
+void sleep_seconds(unsigned seconds);
+
+}  // namespace ruvedi::platform
