@@ -5,8 +5,8 @@ namespace ruvedi::platform {
 
 // True when standard input is a terminal without line editing (ICANON off).
 bool stdin_is_raw_terminal();
-// The next byte of standard input, or -1 at the end of input. A pending break
-// is acted on before and after the read.
+// The next byte of standard input; -1 at the end of input (or a read error),
+// -2 when a break signal is pending (the caller acts on it).
 int read_console_char();
 // Sends standard output to the null device, and back to what it was at start.
 void stdout_to_null();

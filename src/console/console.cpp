@@ -1,0 +1,85 @@
+// Console primitives. All output goes to standard output; the only console
+// input is read_console_line, under the questions.
+#include "console/console.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "control/options.h"
+#include "platform/console_io.h"
+#include "platform/program.h"
+
+namespace ruvedi {
+
+void fatal_error(const char* format, ...) {
+  putchar('\n');
+  va_list args;
+  va_start(args, format);
+  vprintf(format, args);
+  va_end(args);
+  putchar('\n');
+  platform::exit_program(1);
+}
+
+int read_console_line(char* buffer, size_t capacity) {
+  if (platform::stdin_is_raw_terminal()) fatal_error("Can't accept input in RAW mode.  Try /y switch.");
+  fflush(stdout);  // the question must be on the screen before we wait
+  size_t kept = 0;
+  bool read_any = false;
+  for (;;) {
+    int c = platform::read_console_char();
+    if (c < 0) {
+      if (!read_any) return -1;
+      break;
+    }
+    read_any = true;
+    if (c == '\n') break;
+    if (c == '\r') continue;  // text-mode input: carriage returns never reach the buffer
+    if (kept + 1 < capacity) buffer[kept++] = static_cast<char>(c);
+  }
+  buffer[kept] = 0;
+  return static_cast<int>(kept);
+}
+
+int ask_yes_no() {
+  static const char* const kKeywords[] = {"NO", "YES", "QUIT"};
+  char answer[40];
+  for (;;) {
+    // The end of input can bring no further answer: it is taken as Quit.
+    if (read_console_line(answer, sizeof answer) < 0) platform::exit_program(1);
+    char* word = answer;
+    while (*word == ' ') ++word;
+    if (*word) {
+      to_upper_in_place(word);
+      size_t length = strlen(word);
+      for (int k = 0; k < 3; ++k) {
+        if (strncmp(word, kKeywords[k], length) != 0) continue;
+        if (k == 0) return 0;
+        if (k == 1) return 1;
+        platform::exit_program(1);
+      }
+    }
+    printf("Yes, No, or Quit? ");
+  }
+}
+
+void show_comment(const char* text) {
+  if (run_options.show_ansi_comments) {
+    printf("%s", text);
+    return;
+  }
+  // Control characters other than tab, line feed and carriage return are
+  // masked, so a comment cannot move the cursor or change colours.
+  for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c; ++c) {
+    bool masked = *c < 0x20 && *c != '\t' && *c != '\n' && *c != '\r';
+    putchar(masked ? '?' : *c);
+  }
+}
+
+void to_upper_in_place(char* text) {
+  for (; *text; ++text)
+    if (*text >= 'a' && *text <= 'z') *text = static_cast<char>(*text - 'a' + 'A');
+}
+
+}  // namespace ruvedi

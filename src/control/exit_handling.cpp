@@ -1,0 +1,38 @@
+// Every end of the program runs exit_cleanup (registered at start-up), so an
+// output file cut short by an error, a Quit or a break is closed and removed.
+#include "control/exit_handling.h"
+
+#include <cstdio>
+
+#include "control/options.h"
+#include "files/output_target.h"
+#include "platform/console_io.h"
+#include "platform/files.h"
+#include "platform/program.h"
+#include "platform/signals.h"
+
+namespace ruvedi {
+
+void exit_cleanup() {
+  if (output_target.file != nullptr) {
+    fclose(output_target.file);
+    output_target.file = nullptr;
+  }
+  if (output_target.path[0] != 0) {
+    platform::remove_file(output_target.path);
+    output_target.path[0] = 0;
+  }
+  if (run_options.quiet) platform::stdout_to_console();
+}
+
+void on_break() {
+  platform::ignore_break_signals();
+  printf("\nBreak signaled!\n");
+  platform::exit_program(1);
+}
+
+void poll_break() {
+  if (platform::break_pending()) on_break();
+}
+
+}  // namespace ruvedi

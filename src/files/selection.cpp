@@ -1,0 +1,80 @@
+// Selecting entries by DOS file specifications: an optional path part (up to
+// the last '\' or ':') compared exactly with the entry's stored path, and a
+// name part with '*' and '?' matched against the entry's own name.
+#include "files/selection.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "archive/header_reader.h"
+#include "console/console.h"
+#include "control/options.h"
+
+namespace ruvedi {
+
+size_t skip_path_anchor(const char* path) {
+  size_t at = 0;
+  if (path[0] != 0 && path[1] == ':') at += 2;
+  if (path[at] == '.') {
+    if (path[at + 1] == '.' && path[at + 2] == '\\') at += 1;
+    if (path[at + 1] == '\\') at += 1;
+  }
+  if (path[at] == '\\') at += 1;
+  return at;
+}
+
+void normalize_pattern(char* output, const char* pattern) {
+  snprintf(output, 512, "%s", pattern + skip_path_anchor(pattern));
+  to_upper_in_place(output);
+}
+
+size_t path_prefix_length(const char* text) {
+  size_t length = 0;
+  for (size_t i = 0; text[i]; ++i)
+    if (text[i] == '\\' || text[i] == ':') length = i + 1;
+  return length;
+}
+
+int match_wildcards(const char* name, const char* pattern) {
+  if (strcmp(pattern, "*.*") == 0) return 1;
+  auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
+  while (*pattern) {
+    if (*pattern == '*') {
+      // '*' takes the rest of the name part up to its '.', and every pattern
+      // character up to the pattern's next '.' goes with it uncompared.
+      while (*name && *name != '.') ++name;
+      while (*pattern && *pattern != '.') ++pattern;
+    } else if (*pattern == '?') {
+      if (*name && *name != '.') ++name;
+      ++pattern;
+    } else if (*pattern == '.' && *name == 0) {
+      ++pattern;  // a '.' matches the end of a name without extension
+    } else {
+      if (upper(*name) != upper(*pattern)) return 0;
+      ++name;
+      ++pattern;
+    }
+  }
+  return *name == 0 ? 1 : 0;
+}
+
+int select_entry() {
+  char pattern[512];
+  const EntryHeader& h = entry_header;
+  for (int i = 0; i < name_pattern_count; ++i) {
+    normalize_pattern(pattern, name_patterns[i]);
+    size_t prefix = path_prefix_length(pattern);
+    const char* name_part = pattern + prefix;
+    bool selected;
+    if (!run_options.match_path && prefix == 0) {
+      selected = match_wildcards(h.short_name, name_part);
+    } else {
+      selected = h.name_offset == prefix && strncmp(h.name, pattern, prefix) == 0 &&
+                 match_wildcards(h.short_name, name_part);
+    }
+    if (selected) return i + 1;
+  }
+  return 0;
+}
+
+}  // namespace ruvedi

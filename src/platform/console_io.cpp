@@ -1,0 +1,70 @@
+// The console on a POSIX host. Standard input is read a byte at a time with
+// read(2) behind poll(2), because poll returns on a signal even where reads
+// would be restarted: a break while a question waits is seen at once.
+#include "platform/console_io.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/signals.h"
+
+namespace ruvedi::platform {
+
+namespace {
+int saved_stdout = -1;
+int stdout_is_terminal = -1;  // unknown until the first progress display
+}
+
+bool stdin_is_raw_terminal() {
+  if (!isatty(STDIN_FILENO)) return false;
+  struct termios modes;
+  if (tcgetattr(STDIN_FILENO, &modes) != 0) return true;  // a refused query counts as raw
+  return (modes.c_lflag & ICANON) == 0;
+}
+
+int read_console_char() {
+  for (;;) {
+    if (break_pending()) return -2;
+    struct pollfd input = {STDIN_FILENO, POLLIN, 0};
+    if (poll(&input, 1, -1) < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    unsigned char c;
+    ssize_t got = read(STDIN_FILENO, &c, 1);
+    if (got == 1) return c;
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    return -1;
+  }
+}
+
+void stdout_to_null() {
+  fflush(stdout);
+  saved_stdout = dup(STDOUT_FILENO);
+  if (freopen("/dev/null", "w", stdout) == nullptr) return;
+}
+
+void stdout_to_console() {
+  if (saved_stdout < 0) return;
+  fflush(stdout);
+  dup2(saved_stdout, STDOUT_FILENO);
+  close(saved_stdout);
+  saved_stdout = -1;
+}
+
+void flush_progress() {
+  if (stdout_is_terminal < 0) stdout_is_terminal = isatty(STDOUT_FILENO) ? 1 : 0;
+  if (stdout_is_terminal) fflush(stdout);
+}
+
+void sleep_seconds(unsigned seconds) {
+  // sleep() may end early on a signal; the remaining time is slept on unless a break is pending.
+  while (seconds > 0 && !break_pending()) seconds = sleep(seconds);
+}
+
+}  // namespace ruvedi::platform
