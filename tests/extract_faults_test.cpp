@@ -1,0 +1,251 @@
+// End-to-end tests of extraction cut short: a full disk, a break signal while
+// a large file is being written, damaged compressed data, and a CRC mismatch.
+// Whatever ends the run while a file is being written, that file must not be
+// left behind; files finished before it stay.
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "archive/format.h"
+#include "pack/archive_writer.h"
+#include "support/extraction_text.h"
+#include "support/test_support.h"
+
+namespace ruvedi::test {
+namespace {
+
+constexpr uint32_t kEntryStamp = dos_date_time(2001, 2, 3, 4, 5, 6);
+
+// Bits in stream order: most significant first, bytes in file order.
+class BitStream {
+ public:
+  void put(uint32_t value, int width) {
+    for (int bit = width - 1; bit >= 0; --bit) {
+      if (used_ % 8 == 0) bytes_.push_back(0);
+      if ((value >> bit) & 1) bytes_.back() |= static_cast<uint8_t>(0x80 >> (used_ % 8));
+      ++used_;
+    }
+  }
+  const std::vector<uint8_t>& bytes() const { return bytes_; }
+
+ private:
+  std::vector<uint8_t> bytes_;
+  size_t used_ = 0;
+};
+
+// A block whose three codes each hold a single symbol, so that every
+// literal/length symbol costs no bits: symbol_count symbols (0 means 65536)
+// all equal to literal_length, every match at position 0 (the last byte again).
+void put_single_symbol_block(BitStream& bits, uint16_t symbol_count, uint16_t literal_length) {
+  bits.put(symbol_count, 16);
+  bits.put(0, 5);  // pre-code: count 0, then its one symbol
+  bits.put(0, 5);
+  bits.put(0, 9);  // literal/length code: count 0, then its one symbol
+  bits.put(literal_length, 9);
+  bits.put(0, 5);  // position code: count 0, then position 0
+  bits.put(0, 5);
+}
+
+constexpr uint16_t kLongestMatch = 509;  // a match of 256 bytes
+
+// A compressed entry of blocks * 16 MiB zero bytes (65536 matches of 256 per
+// block) in a few bytes of data; decoding it writes for a good while.
+FixtureEntry zeros_entry(const std::string& name, int blocks) {
+  BitStream bits;
+  for (int b = 0; b < blocks; ++b) put_single_symbol_block(bits, 0, kLongestMatch);
+  bits.put(0, 16);  // the bit reader looks two bytes ahead
+  FixtureEntry entry;
+  entry.header = file_header(name, kEntryStamp);
+  entry.header.method = 1;
+  entry.header.original_size = static_cast<uint32_t>(blocks) << 24;
+  entry.data = bits.bytes();
+  return entry;
+}
+
+// Writes the archive itself, because these entries carry data as given
+// (already compressed) or a wrong CRC.
+std::vector<uint8_t> raw_archive(const std::vector<FixtureEntry>& stored_entries,
+                                 const std::vector<pack::HeaderFields>& raw_headers,
+                                 const std::vector<std::vector<uint8_t>>& raw_data) {
+  std::vector<uint8_t> out;
+  pack::ArchiveWriter writer(out);
+  writer.write_main_header(main_header());
+  for (const FixtureEntry& entry : stored_entries) writer.write_stored_entry(entry.header, entry.data);
+  for (size_t i = 0; i < raw_headers.size(); ++i) {
+    pack::HeaderFields h = raw_headers[i];
+    h.compressed_size = static_cast<uint32_t>(raw_data[i].size());
+    writer.write_file_header(h);
+    writer.write_data(raw_data[i]);
+  }
+  writer.write_end_marker();
+  return out;
+}
+
+FixtureEntry stored(const std::string& name, std::string_view data) {
+  FixtureEntry entry;
+  entry.header = file_header(name, kEntryStamp);
+  entry.data = bytes_of(data);
+  return entry;
+}
+
+std::set<std::string> files_in(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& item : fs::directory_iterator(folder)) names.insert(item.path().filename());
+  return names;
+}
+
+class ExtractFaultsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { fs::create_directory(work_); }
+  void write_program(const std::vector<uint8_t>& archive) {
+    write_file(program_, program_file_with(archive));
+  }
+  std::string prelude() const { return run_prelude(program_); }
+
+  TempDir tmp_;
+  fs::path program_ = tmp_ / "PROG.EXE";
+  fs::path work_ = tmp_ / "work";
+};
+
+TEST_F(ExtractFaultsTest, FullDiskRemovesThePartialFile) {
+  struct Row {
+    const char* what;
+    FixtureEntry entry;
+    uint64_t limit;
+    bool verdict_before_failure;  // the last buffered bytes fail only when the file is closed
+  };
+  std::string big(300000, 'b');
+  FixtureEntry text = stored("BIG.TXT", std::string(5000, 't'));
+  text.header.file_type = format::kTypeText;
+  FixtureEntry packed = stored("BIG.BIN", big);
+  packed.compress = true;
+  const Row rows[] = {
+      {"stored binary", stored("BIG.BIN", big), 100000, false},
+      {"compressed binary", packed, 100000, false},
+      {"text written byte by byte", text, 4500, true},
+      {"binary whose tail fails at the close", stored("BIG.BIN", std::string(5000, 'b')), 4500, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    for (const auto& item : fs::directory_iterator(work_)) fs::remove_all(item.path());
+    write_program(build_archive(main_header(), {stored("FIRST.TXT", "first"), row.entry,
+                                                stored("LAST.TXT", "last")}));
+    RunOptions options;
+    options.cwd = work_;
+    options.file_size_limit = row.limit;
+    RunResult r = run_host(program_, {"-xiy"}, options);
+
+    const std::string& name = row.entry.header.name == "BIG.TXT" ? "BIG.TXT" : "BIG.BIN";
+    std::string method = row.entry.compress ? "Uncompressing " : "Unstoring     ";
+    EXPECT_EQ(r.out, prelude() + stored_entry_lines("FIRST.TXT", 5) + "Extracting " + name + "\n" +
+                         method + byte_count(row.entry.data.size()) +
+                         (row.verdict_before_failure ? "OK   \n" : "") +
+                         "\nCan't write file!  Disk full?\n");
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(files_in(work_), std::set<std::string>{"FIRST.TXT"});
+    EXPECT_EQ(read_text(work_ / "FIRST.TXT"), "first");
+  }
+}
+
+// The progress displays printed between the byte count and the break message,
+// however many there were: each is "%4d%%" and five backspaces.
+bool only_progress_displays(const std::string& text) {
+  if (text.size() % 10 != 0) return false;
+  for (size_t i = 0; i < text.size(); i += 10) {
+    if (text.compare(i + 4, 6, "%\b\b\b\b\b") != 0) return false;
+    for (size_t k = i; k < i + 4; ++k) {
+      if (text[k] != ' ' && (text[k] < '0' || text[k] > '9')) return false;
+    }
+  }
+  return true;
+}
+
+TEST_F(ExtractFaultsTest, BreakSignalWhileWritingRemovesThePartialFile) {
+  // 256 MiB of output: the program is still writing when the signal comes. If
+  // the test is slow to send it, the program waits on its unread standard
+  // output (a display per 26624 bytes) long before its end, so it cannot
+  // finish first.
+  const int kBlocks = 16;
+  FixtureEntry big = zeros_entry("BIG.BIN", kBlocks);
+  write_program(raw_archive({stored("FIRST.TXT", "first")}, {big.header, stored("LAST.TXT", "").header},
+                            {big.data, {}}));
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    for (const auto& item : fs::directory_iterator(work_)) fs::remove_all(item.path());
+    RunOptions options;
+    options.cwd = work_;
+    RunningProgram program({host_program().string(), program_.string(), "-xy"}, options);
+
+    const fs::path output = work_ / "BIG.BIN";
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!fs::exists(output) && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ASSERT_TRUE(fs::exists(output));
+    program.send_signal(signal_number);
+    RunResult r = program.finish();
+
+    const std::string head = prelude() + "Extracting FIRST.TXT\nUnstoring     " + byte_count(5) +
+                             "   0%\b\b\b\b\b 100%\b\b\b\b\bOK   \n" +
+                             "Extracting BIG.BIN\nUncompressing " + byte_count(kBlocks << 24);
+    const std::string tail = "\nBreak signaled!\n";
+    ASSERT_GE(r.out.size(), head.size() + tail.size()) << r.out;
+    EXPECT_EQ(r.out.substr(0, head.size()), head);
+    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+    EXPECT_TRUE(only_progress_displays(
+        r.out.substr(head.size(), r.out.size() - head.size() - tail.size())));
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(files_in(work_), std::set<std::string>{"FIRST.TXT"});
+  }
+}
+
+TEST_F(ExtractFaultsTest, DamagedCompressedDataRemovesThePartialFile) {
+  // A first block of 65535 zero literals (two whole windows reach the file),
+  // then a block whose pre-code has one length of 1: an incomplete code.
+  BitStream bits;
+  put_single_symbol_block(bits, 65535, 0);
+  bits.put(1, 16);
+  bits.put(1, 5);  // pre-code: one length...
+  bits.put(1, 3);  // ...of 1
+  bits.put(0, 16);
+  pack::HeaderFields h = file_header("BAD.BIN", kEntryStamp);
+  h.method = 1;
+  h.original_size = 100000;
+  write_program(raw_archive({stored("FIRST.TXT", "first")}, {h}, {bits.bytes()}));
+
+  RunOptions options;
+  options.cwd = work_;
+  RunResult r = run_host(program_, {"-xiy"}, options);
+  EXPECT_EQ(r.out, prelude() + stored_entry_lines("FIRST.TXT", 5) + "Extracting BAD.BIN\n" +
+                       "Uncompressing " + byte_count(100000) + "\nBad file data\n");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(files_in(work_), std::set<std::string>{"FIRST.TXT"});
+}
+
+TEST_F(ExtractFaultsTest, CrcMismatchKeepsTheFile) {
+  pack::HeaderFields h = file_header("A.TXT", kEntryStamp);
+  h.original_size = 5;
+  h.file_crc = pack::crc32_of(bytes_of("hello")) ^ 1;
+  h.file_mode = 0x21;
+  write_program(raw_archive({}, {h}, {bytes_of("hello")}));
+
+  RunOptions options;
+  options.cwd = work_;
+  RunResult r = run_host(program_, {"-xiy"}, options);
+  EXPECT_EQ(r.out, prelude() + "Extracting A.TXT\nUnstoring     " + byte_count(5) + "Data error!\n" +
+                       count_line(1) + errors_line(1));
+  EXPECT_EQ(r.exit_code, 1);
+  // The file stays, complete, with its date-time and attributes.
+  EXPECT_EQ(read_text(work_ / "A.TXT"), "hello");
+  EXPECT_EQ(status_of(work_ / "A.TXT").st_mtime, local_seconds(2001, 2, 3, 4, 5, 6));
+  EXPECT_EQ(status_of(work_ / "A.TXT").st_mode & 0222, 0u);
+}
+
+}  // namespace
+}  // namespace ruvedi::test
