@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "control/exit_handling.h"
 #include "control/options.h"
 #include "platform/console_io.h"
 #include "platform/program.h"
@@ -29,6 +30,7 @@ int read_console_line(char* buffer, size_t capacity) {
   bool read_any = false;
   for (;;) {
     int c = platform::read_console_char();
+    if (c == -2) poll_break();  // a break while waiting for an answer ends the run here
     if (c < 0) {
       if (!read_any) return -1;
       break;

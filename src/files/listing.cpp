@@ -42,7 +42,7 @@ uint16_t ratio_per_mille(int32_t part, int32_t whole) {
     if (part > 214748364)  // 0x0CCCCCCC: the largest value that can be multiplied by 10
       whole /= 10;
     else
-      part *= 10;
+      part = static_cast<int32_t>(static_cast<uint32_t>(part) * 10u);  // wraps, as 32-bit DOS code does
   }
   uint32_t half = static_cast<uint32_t>(whole) >> 1;
   int32_t sum = static_cast<int32_t>(static_cast<uint32_t>(part) + half);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 
 #include "platform/signals.h"
@@ -28,19 +29,37 @@ bool stdin_is_raw_terminal() {
 }
 
 int read_console_char() {
+  // The break signals are blocked between the test of the flag and the wait,
+  // and ppoll unblocks them atomically, so a break arriving in between still
+  // ends the wait instead of being noticed only after the next key.
+  sigset_t blocked, original;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGINT);
+  sigaddset(&blocked, SIGTERM);
+  sigaddset(&blocked, SIGHUP);
+  sigprocmask(SIG_BLOCK, &blocked, &original);
+  int result = -1;
   for (;;) {
-    if (break_pending()) return -2;
+    if (break_pending()) {
+      result = -2;
+      break;
+    }
     struct pollfd input = {STDIN_FILENO, POLLIN, 0};
-    if (poll(&input, 1, -1) < 0) {
+    if (ppoll(&input, 1, nullptr, &original) < 0) {
       if (errno == EINTR) continue;
-      return -1;
+      break;
     }
     unsigned char c;
     ssize_t got = read(STDIN_FILENO, &c, 1);
-    if (got == 1) return c;
+    if (got == 1) {
+      result = c;
+      break;
+    }
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    return -1;
+    break;
   }
+  sigprocmask(SIG_SETMASK, &original, nullptr);
+  return result;
 }
 
 void stdout_to_null() {

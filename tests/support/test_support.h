@@ -1,11 +1,13 @@
 // Helpers shared by the tests: temporary folders, files, program files that hold
 // an archive, and running the built programs as a user would.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pack/archive_writer.h"
@@ -60,6 +62,11 @@ struct RunOptions {
   bool as_nobody = false;                   // run as the unprivileged user nobody
   std::optional<uint64_t> file_size_limit;  // RLIMIT_FSIZE, with SIGXFSZ ignored
   bool stdin_from_null = false;             // standard input is /dev/null
+  // Standard input is a pseudo-terminal: with line editing (stdin_text is typed
+  // into it, then the end-of-file character), or in raw mode (ICANON off).
+  bool stdin_terminal = false;
+  bool stdin_raw_terminal = false;
+  int timeout_seconds = 60;                 // then the program is killed (exit code 137)
 };
 struct RunResult {
   int exit_code = -1;    // exit status, or 128 + signal
@@ -68,6 +75,47 @@ struct RunResult {
 };
 
 RunResult run(const std::vector<std::string>& argv, const RunOptions& options = {});
+
+// A program started in the background, for tests that act while it runs (a
+// signal while it waits at a question). Standard input stays open until finish.
+class RunningProgram {
+ public:
+  explicit RunningProgram(const std::vector<std::string>& argv, const RunOptions& options = {});
+  ~RunningProgram();  // kills and reaps a program that is still running
+  RunningProgram(const RunningProgram&) = delete;
+  RunningProgram& operator=(const RunningProgram&) = delete;
+
+  int pid() const { return pid_; }
+  // Queues text for standard input.
+  void send_input(std::string_view text);
+  // Reads output until standard output holds text; false after timeout_ms or
+  // when the program ends first.
+  bool wait_for_output(std::string_view text, int timeout_ms = 20000);
+  const std::string& output_so_far() const { return result_.out; }
+  void send_signal(int signal_number);
+  // Ends standard input (unless end_input is false: then it stays open until
+  // the program has gone), reads both outputs to their end and waits for the exit.
+  RunResult finish(bool end_input = true);
+
+ private:
+  bool pump(int timeout_ms);  // one round of poll; false when nothing is left to do
+  void close_input();
+  int pid_ = -1;
+  int stdin_fd_ = -1;
+  int stdout_fd_ = -1;
+  int stderr_fd_ = -1;
+  bool terminal_ = false;       // stdin_fd_ is the master side of a pseudo-terminal
+  bool input_closing_ = false;  // close (or send end-of-file) once pending is written
+  std::string pending_input_;
+  bool terminal_eof_sent_ = false;
+  bool sent_partial_line_ = false;  // the last text typed did not end its line
+  std::chrono::steady_clock::time_point deadline_;
+  bool killed_ = false;
+  int timeout_seconds_ = 60;
+  RunResult result_;
+  bool exited_ = false;
+};
+
 // ruvedi-host with program_file as its own file and args as the command line.
 RunResult run_host(const fs::path& program_file, const std::vector<std::string>& args = {},
                    const RunOptions& options = {});
@@ -80,5 +128,12 @@ fs::path vectors_dir();
 
 // The banner the program prints first, for a program file of this name.
 std::string banner(const std::string& program_name);
+
+// A host path as the program shows it: each '/' turned into '\'.
+std::string dos_spelling(const fs::path& path);
+// What a run over a fixture made with main_header(comment) prints before its
+// entries: the banner, "Processing archive: " with the program file in DOS
+// spelling, the archive date and the comment.
+std::string run_preamble(const fs::path& program_file, const std::string& comment = {});
 
 }  // namespace ruvedi::test

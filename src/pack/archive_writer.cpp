@@ -1,0 +1,157 @@
+// Writing VEK header blocks, entry data and the end marker.
+//
+// A header block is laid out as the reader takes it (little-endian):
+//   id 0x60 0xEA | size n (2) | basic header (n) | CRC-32 of the n bytes (4)
+//   | { size m (2), m bytes, CRC-32 of the m bytes (4) }* | 0 (2)
+// The basic header is the 28 fixed bytes, the further fixed bytes up to
+// first_header_size, then name NUL comment NUL. The end marker is 60 EA 00 00.
+//
+// The writer keeps a CRC table of its own rather than the reader's shared
+// register, so that the packer and test fixtures never disturb, or depend on,
+// the state of the program they are checking. Faults (a wrong id, size or CRC,
+// missing terminators, a cut block) exist so that tests can build damaged
+// archives with the same code that builds good ones.
+#include "pack/archive_writer.h"
+
+#include <array>
+#include <utility>
+
+#include "archive/format.h"
+
+namespace ruvedi::pack {
+
+namespace {
+
+// Reflected CRC-32, polynomial 0xEDB88320: entry i is eight shift steps of i.
+constexpr std::array<uint32_t, 256> make_crc_table() {
+  std::array<uint32_t, 256> table{};
+  for (uint32_t i = 0; i < 256; ++i) {
+    uint32_t value = i;
+    for (int step = 0; step < 8; ++step) value = (value & 1) ? (value >> 1) ^ 0xEDB88320u : value >> 1;
+    table[i] = value;
+  }
+  return table;
+}
+constexpr std::array<uint32_t, 256> kCrcTable = make_crc_table();
+
+void put_u16(std::vector<uint8_t>& out, uint16_t value) {
+  out.push_back(static_cast<uint8_t>(value));
+  out.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+void put_u32(std::vector<uint8_t>& out, uint32_t value) {
+  put_u16(out, static_cast<uint16_t>(value));
+  put_u16(out, static_cast<uint16_t>(value >> 16));
+}
+
+void put_text(std::vector<uint8_t>& out, const std::string& text) {
+  out.insert(out.end(), text.begin(), text.end());
+}
+
+// The garble XOR: byte i ^= modifier + password[i % length], the carry dropped.
+void garble_bytes(std::span<uint8_t> bytes, std::string_view password, uint8_t modifier) {
+  if (password.empty()) return;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    uint8_t key = static_cast<uint8_t>(modifier + static_cast<uint8_t>(password[i % password.size()]));
+    bytes[i] ^= key;
+  }
+}
+
+}  // namespace
+
+uint32_t crc32_of(std::span<const uint8_t> bytes) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (uint8_t b : bytes) crc = (crc >> 8) ^ kCrcTable[(crc ^ b) & 0xFF];
+  return ~crc;
+}
+
+std::vector<uint8_t> encode_basic_header(const HeaderFields& h, const BlockFaults& faults) {
+  if (faults.basic_header) return *faults.basic_header;
+  std::vector<uint8_t> out;
+  out.push_back(h.first_header_size);
+  out.push_back(h.archiver_version);
+  out.push_back(h.min_version);
+  out.push_back(h.host_os);
+  out.push_back(h.flags);
+  out.push_back(h.method);
+  out.push_back(h.file_type);
+  out.push_back(h.garble_modifier);
+  put_u32(out, h.timestamp);
+  put_u32(out, h.compressed_size);
+  put_u32(out, h.original_size);
+  put_u32(out, h.file_crc);
+  put_u16(out, h.name_offset);
+  put_u16(out, h.file_mode);
+  // The fixed part always holds the 28 fields; a first_header_size below 28
+  // then points the reader into them, which is what a test of it wants.
+  size_t extra = h.first_header_size > format::kFixedFieldsSize
+                     ? h.first_header_size - format::kFixedFieldsSize
+                     : 0u;
+  for (size_t i = 0; i < extra; ++i) out.push_back(i < h.extra_fixed.size() ? h.extra_fixed[i] : 0);
+  put_text(out, h.name);
+  if (faults.omit_name_nul) return out;
+  out.push_back(0);
+  put_text(out, h.comment);
+  if (!faults.omit_comment_nul) out.push_back(0);
+  return out;
+}
+
+std::vector<uint8_t> encode_header_block(const HeaderFields& h, const BlockFaults& faults) {
+  std::vector<uint8_t> basic = encode_basic_header(h, faults);
+  std::vector<uint8_t> block;
+  put_u16(block, faults.id.value_or(format::kHeaderId));
+  put_u16(block, faults.size.value_or(static_cast<uint16_t>(basic.size())));
+  block.insert(block.end(), basic.begin(), basic.end());
+  put_u32(block, faults.crc.value_or(crc32_of(basic)));
+  for (const auto& extended : h.extended_headers) {
+    put_u16(block, static_cast<uint16_t>(extended.size()));
+    block.insert(block.end(), extended.begin(), extended.end());
+    put_u32(block, crc32_of(extended));
+  }
+  put_u16(block, 0);
+  if (faults.truncate_to && *faults.truncate_to < block.size()) block.resize(*faults.truncate_to);
+  return block;
+}
+
+ArchiveWriter::ArchiveWriter(Sink sink) : sink_(std::move(sink)) {}
+
+ArchiveWriter::ArchiveWriter(std::vector<uint8_t>& out)
+    : sink_([&out](std::span<const uint8_t> bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); }) {}
+
+void ArchiveWriter::emit(std::span<const uint8_t> bytes) {
+  if (bytes.empty()) return;
+  sink_(bytes);
+  written_ += bytes.size();
+}
+
+void ArchiveWriter::write_main_header(const HeaderFields& h, const BlockFaults& faults) {
+  emit(encode_header_block(h, faults));
+}
+
+void ArchiveWriter::write_file_header(const HeaderFields& h, const BlockFaults& faults) {
+  emit(encode_header_block(h, faults));
+}
+
+void ArchiveWriter::write_data(std::span<const uint8_t> bytes) { emit(bytes); }
+
+void ArchiveWriter::write_stored_entry(HeaderFields h, std::span<const uint8_t> data,
+                                       std::string_view password) {
+  h.method = format::kMethodStored;
+  h.compressed_size = static_cast<uint32_t>(data.size());
+  h.original_size = static_cast<uint32_t>(data.size());
+  h.file_crc = crc32_of(data);
+  std::vector<uint8_t> stored(data.begin(), data.end());
+  if (!password.empty()) {
+    h.flags |= format::kFlagGarbled;
+    garble_bytes(stored, password, h.garble_modifier);
+  }
+  write_file_header(h);
+  write_data(stored);
+}
+
+void ArchiveWriter::write_end_marker() {
+  const uint8_t marker[4] = {0x60, 0xEA, 0x00, 0x00};
+  emit(marker);
+}
+
+}  // namespace ruvedi::pack

@@ -1,0 +1,189 @@
+// The Yes/No/Quit question, end to end: "Continue extraction? " is asked when
+// no command letter and no y are given, and answered from standard input
+// (a pipe, /dev/null, a terminal with line editing, a terminal in raw mode).
+// The archive has no entries, so Yes shows as the count line and exit code 0.
+// Also the break signals while the program waits for an answer.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace ruvedi::test {
+namespace {
+
+constexpr char kQuestion[] = "Continue extraction? ";
+constexpr char kAgain[] = "Yes, No, or Quit? ";
+constexpr char kYes[] = "     0 file(s)\n";
+constexpr char kRawMode[] = "\nCan't accept input in RAW mode.  Try /y switch.\n";
+constexpr char kBreak[] = "\nBreak signaled!\n";
+
+enum class Answer { Yes, No, Quit };
+
+std::string repeat(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+class Questions : public ::testing::Test {
+ protected:
+  Questions() {
+    program_ = dir_ / "SETUP.EXE";
+    write_file(program_, program_file_with(build_archive(main_header("Read me first.\n"), {})));
+  }
+  std::string asked() const { return run_preamble(program_, "Read me first.\n") + kQuestion; }
+  RunResult answer(const std::string& input, const std::vector<std::string>& args = {}) {
+    RunOptions options;
+    options.stdin_text = input;
+    RunResult r = run_host(program_, args, options);
+    EXPECT_EQ(r.err, "");  // the program writes nothing to standard error
+    return r;
+  }
+
+  TempDir dir_;
+  fs::path program_;
+};
+
+TEST_F(Questions, Answers) {
+  const struct {
+    std::string input;
+    int asked_again;  // how many times "Yes, No, or Quit? " follows
+    Answer result;
+  } cases[] = {
+      {"y\n", 0, Answer::Yes},
+      {"ye\n", 0, Answer::Yes},
+      {"yes\n", 0, Answer::Yes},
+      {"YES\n", 0, Answer::Yes},
+      {"yEs\n", 0, Answer::Yes},
+      {" y\n", 0, Answer::Yes},
+      {"      yes\n", 0, Answer::Yes},
+      {"y", 0, Answer::Yes},  // the last line need not end
+      {"y\r\n", 0, Answer::Yes},
+      {"n\n", 0, Answer::No},
+      {"no\n", 0, Answer::No},
+      {"NO\n", 0, Answer::No},
+      {"  N\n", 0, Answer::No},
+      {"q\n", 0, Answer::Quit},
+      {"qu\n", 0, Answer::Quit},
+      {"qui\n", 0, Answer::Quit},
+      {"quit\n", 0, Answer::Quit},
+      {"QUIT\n", 0, Answer::Quit},
+      // Anything else asks again, line by line.
+      {"yess\ny\n", 1, Answer::Yes},
+      {"y \ny\n", 1, Answer::Yes},
+      {"\ny\n", 1, Answer::Yes},
+      {"    \ny\n", 1, Answer::Yes},
+      {"\ty\ny\n", 1, Answer::Yes},
+      {"ja\ny\n", 1, Answer::Yes},
+      {"oui\nn\n", 1, Answer::No},
+      {"non\nnope\nquitt\nyes please\nq\n", 4, Answer::Quit},
+      {"-y\n/y\nY\n", 2, Answer::Yes},
+      // Only 39 characters of a line count; the rest is read and dropped.
+      {std::string(38, ' ') + "y\n", 0, Answer::Yes},
+      {std::string(39, ' ') + "y\nn\n", 1, Answer::No},
+      {std::string(36, ' ') + "yess\n", 0, Answer::Yes},
+      {"y" + std::string(200, 'x') + "\nn\n", 1, Answer::No},
+      // The end of input answers Quit, also after answers that asked again.
+      {"", 0, Answer::Quit},
+      {"yess", 1, Answer::Quit},
+      {"\n\n", 2, Answer::Quit},
+  };
+  for (const auto& c : cases) {
+    RunResult r = answer(c.input);
+    std::string expected = asked() + repeat(kAgain, c.asked_again) + (c.result == Answer::Yes ? kYes : "");
+    EXPECT_EQ(r.out, expected) << '"' << c.input << '"';
+    EXPECT_EQ(r.exit_code, c.result == Answer::Yes ? 0 : 1) << '"' << c.input << '"';
+  }
+}
+
+TEST_F(Questions, NotAskedWithACommandOrY) {
+  const std::string no_question = run_preamble(program_, "Read me first.\n") + kYes;
+  for (const char* args : {"-y", "-Y", "-e", "-x", "-t", "-l", "-v", "-ey"}) {
+    RunResult r = answer("n\n", {args});
+    EXPECT_EQ(r.out, no_question) << args;
+    EXPECT_EQ(r.exit_code, 0) << args;
+  }
+  // Other switches do not count as a command.
+  RunResult r = answer("n\n", {"-acfinpsuz"});
+  EXPECT_EQ(r.out, asked());
+  EXPECT_EQ(r.exit_code, 1);
+}
+
+TEST_F(Questions, StandardInputFromTheNullDevice) {
+  RunOptions options;
+  options.stdin_from_null = true;
+  RunResult r = run_host(program_, {}, options);
+  EXPECT_EQ(r.out, asked());
+  EXPECT_EQ(r.exit_code, 1);
+}
+
+TEST_F(Questions, TerminalWithLineEditing) {
+  const struct {
+    std::string typed;
+    int asked_again;
+    Answer result;
+  } cases[] = {
+      {"y\n", 0, Answer::Yes},
+      {"what\nyes\n", 1, Answer::Yes},
+      {"n\n", 0, Answer::No},
+      {"", 0, Answer::Quit},
+  };
+  for (const auto& c : cases) {
+    RunOptions options;
+    options.stdin_terminal = true;
+    options.stdin_text = c.typed;
+    RunResult r = run_host(program_, {}, options);
+    std::string expected = asked() + repeat(kAgain, c.asked_again) + (c.result == Answer::Yes ? kYes : "");
+    EXPECT_EQ(r.out, expected) << c.typed;
+    EXPECT_EQ(r.exit_code, c.result == Answer::Yes ? 0 : 1) << c.typed;
+  }
+}
+
+TEST_F(Questions, RawTerminalIsRefused) {
+  RunOptions options;
+  options.stdin_raw_terminal = true;
+  options.stdin_text = "y\n";
+  RunResult r = run_host(program_, {}, options);
+  EXPECT_EQ(r.out, asked() + kRawMode);
+  EXPECT_EQ(r.exit_code, 1);
+
+  // Without a question the terminal's mode does not matter.
+  for (const char* args : {"-y", "-l"}) {
+    r = run_host(program_, {args}, options);
+    EXPECT_EQ(r.out, run_preamble(program_, "Read me first.\n") + kYes) << args;
+    EXPECT_EQ(r.exit_code, 0) << args;
+  }
+}
+
+TEST_F(Questions, BreakWhileWaitingForAnAnswer) {
+  const struct {
+    int signal_number;
+    std::string typed_first;  // answered before the signal comes
+    int asked_again;
+  } cases[] = {
+      {SIGINT, "", 0},
+      {SIGTERM, "", 0},
+      {SIGHUP, "", 0},
+      {SIGINT, "maybe\n", 1},
+  };
+  for (const auto& c : cases) {
+    RunOptions options;
+    options.timeout_seconds = 20;
+    RunningProgram program({host_program().string(), program_.string()}, options);
+    program.send_input(c.typed_first);
+    std::string waiting = asked() + repeat(kAgain, c.asked_again);
+    ASSERT_TRUE(program.wait_for_output(waiting)) << program.output_so_far();
+    program.send_signal(c.signal_number);
+    // Standard input stays open: the signal alone must end the wait.
+    RunResult r = program.finish(false);
+    EXPECT_EQ(r.out, waiting + kBreak) << c.signal_number;
+    EXPECT_EQ(r.exit_code, 1) << c.signal_number;
+  }
+}
+
+}  // namespace
+}  // namespace ruvedi::test

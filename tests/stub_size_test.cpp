@@ -1,0 +1,126 @@
+// The real stub: it must end before the archive scan window does (24,000
+// bytes at most), and a self-extracting file made of its bytes, zero padding
+// up to offset 14000 and an archive lists itself when run directly. Its own
+// path then comes from the system, so the path line is checked loosely and
+// everything else byte for byte.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace ruvedi::test {
+namespace {
+
+constexpr uintmax_t kStubBudget = 24000;
+
+// The lines of a run's output after the "Processing archive: " line, and that line.
+struct SplitOutput {
+  std::string before;        // the banner
+  std::string path_line;     // "Processing archive: ...\n"
+  std::string after;
+};
+
+SplitOutput split(const std::string& out) {
+  SplitOutput s;
+  size_t at = out.find("Processing archive: ");
+  if (at == std::string::npos) {
+    s.before = out;
+    return s;
+  }
+  size_t end = out.find('\n', at);
+  end = end == std::string::npos ? out.size() : end + 1;
+  s.before = out.substr(0, at);
+  s.path_line = out.substr(at, end - at);
+  s.after = out.substr(end);
+  return s;
+}
+
+fs::path make_self_extractor(const TempDir& dir, const std::string& name, const std::vector<uint8_t>& archive) {
+  std::vector<uint8_t> file = read_file(stub_program());
+  if (file.size() < 14000) file.resize(14000, 0);
+  file.insert(file.end(), archive.begin(), archive.end());
+  fs::path path = dir / name;
+  write_file(path, file);
+  fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
+  return path;
+}
+
+TEST(Stub, FitsBeforeTheScanWindowEnds) {
+  ASSERT_TRUE(fs::exists(stub_program())) << stub_program();
+  EXPECT_LE(fs::file_size(stub_program()), kStubBudget);
+}
+
+TEST(Stub, SelfExtractingFileListsItself) {
+  TempDir dir;
+  std::vector<FixtureEntry> entries(2);
+  entries[0].header = file_header("README.TXT", 0x1AAC528F);
+  entries[0].data = bytes_of("Read me.\n");
+  entries[1].header = file_header("DOCS\\GUIDE.TXT", 0x1AAC528F);
+  entries[1].data = bytes_of("A guide of a few words.\n");
+  fs::path program = make_self_extractor(dir, "SETUP.run", build_archive(main_header("Welcome!\n"), entries));
+
+  char crc_a[9];
+  char crc_b[9];
+  std::snprintf(crc_a, sizeof crc_a, "%08X", pack::crc32_of(entries[0].data));
+  std::snprintf(crc_b, sizeof crc_b, "%08X", pack::crc32_of(entries[1].data));
+  RunResult r = run({program.string(), "-l"});
+  SplitOutput s = split(r.out);
+  EXPECT_EQ(s.before, banner("SETUP.run"));
+  EXPECT_EQ(s.path_line, "Processing archive: " + dos_spelling(fs::canonical(program)) + "\n");
+  EXPECT_EQ(s.after, std::string("Archive date      : 1993-05-12 10:20:30\n") + "Welcome!\n" +
+                         "Filename       Original Compressed Ratio DateTime modified CRC-32   Attr TPMG\n"
+                         "------------ ---------- ---------- ----- ----------------- -------- ---- ----\n"
+                         "README.TXT            9          9 1.000 93-05-12 10:20:30 " + crc_a + " A--W B 0 \n" +
+                         "GUIDE.TXT            24         24 1.000 93-05-12 10:20:30 " + crc_b + " A--W B+0 \n" +
+                         "------------ ---------- ---------- -----\n" +
+                         "     2 files         33         33 1.000\n");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "");
+
+  // Started from its own folder by a relative name, it still finds itself.
+  RunOptions in_dir;
+  in_dir.cwd = dir.path();
+  RunResult relative = run({"./SETUP.run", "-l"}, in_dir);
+  EXPECT_EQ(relative.out, r.out);
+  EXPECT_EQ(relative.exit_code, 0);
+}
+
+TEST(Stub, AsksAndHelpsLikeTheHostProgram) {
+  TempDir dir;
+  fs::path program = make_self_extractor(dir, "EMPTY.run", build_archive(main_header(), {}));
+  RunOptions answer_yes;
+  answer_yes.stdin_text = "y\n";
+  RunResult r = run({program.string()}, answer_yes);
+  SplitOutput s = split(r.out);
+  EXPECT_EQ(s.before, banner("EMPTY.run"));
+  EXPECT_EQ(s.after, "Archive date      : 1993-05-12 10:20:30\nContinue extraction?      0 file(s)\n");
+  EXPECT_EQ(r.exit_code, 0);
+
+  // The help text is the same as ruvedi-host's for a file of the same name.
+  fs::path same_name = dir / "host" / "EMPTY.run";
+  fs::create_directories(same_name.parent_path());
+  fs::copy_file(program, same_name);
+  r = run({program.string(), "-?"});
+  RunResult host = run_host(same_name, {"-?"});
+  EXPECT_EQ(r.out, host.out);
+  EXPECT_EQ(r.exit_code, 1);
+}
+
+TEST(Stub, WithoutAnArchiveItRunsOffTheEnd) {
+  // The bare stub is shorter than the scan window's end, so the scan meets
+  // the end of the file.
+  TempDir dir;
+  fs::path program = dir / "BARE.run";
+  fs::copy_file(stub_program(), program);
+  RunResult r = run({program.string(), "-l"});
+  SplitOutput s = split(r.out);
+  EXPECT_EQ(s.before, banner("BARE.run"));
+  EXPECT_EQ(s.after, "\nCan't read file!  Damaged file?\n");
+  EXPECT_EQ(r.exit_code, 1);
+}
+
+}  // namespace
+}  // namespace ruvedi::test

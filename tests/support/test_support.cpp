@@ -1,0 +1,411 @@
+// Helpers shared by the tests: temporary folders, fixture files and archives,
+// and running the built programs as a user would.
+//
+// Programs run in a child process with their own pipes for standard input,
+// output and error. One poll loop feeds standard input and drains both outputs
+// at once, so that neither side can block the other whatever the amounts; a
+// deadline kills a program that hangs, so a wrong program fails its test
+// instead of stopping the whole run. The child drops to the user nobody
+// (uid/gid 65534) when asked, because the tests run as root, which no file
+// permission stops. A fixture program file is what a self-extracting file is:
+// filler bytes up to offset 14000, then the archive.
+#include "support/test_support.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "archive/format.h"
+#include "pack/compressor.h"
+
+namespace ruvedi::test {
+
+namespace {
+
+constexpr uid_t kNobodyUid = 65534;
+constexpr gid_t kNobodyGid = 65534;
+// A program that prints more than this is stuck in a loop: it is killed.
+constexpr size_t kMaxOutputBytes = 64u << 20;
+constexpr char kTerminalEndOfFile = 0x04;  // VEOF, Ctrl-D
+
+// 1993-05-12 10:20:30: year 13 << 25 | month 5 << 21 | day 12 << 16 |
+// hour 10 << 11 | minute 20 << 5 | 30 / 2.
+constexpr uint32_t kMainHeaderTimestamp = 0x1AAC528F;
+
+[[noreturn]] void fail(const std::string& what) {
+  throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+void close_fd(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+// Runs in the child between fork and exec: only plain system calls here.
+[[noreturn]] void exec_child(const std::vector<std::string>& argv, const RunOptions& options,
+                             int stdin_fd, int stdout_fd, int stderr_fd) {
+  auto die = [](const char* what) {
+    const char* reason = std::strerror(errno);
+    (void)!write(2, what, std::strlen(what));
+    (void)!write(2, ": ", 2);
+    (void)!write(2, reason, std::strlen(reason));
+    (void)!write(2, "\n", 1);
+    _exit(127);
+  };
+  if (dup2(stdin_fd, 0) < 0 || dup2(stdout_fd, 1) < 0 || dup2(stderr_fd, 2) < 0) die("dup2");
+  // The test runner may ignore or block signals; the program starts clean.
+  for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (options.file_size_limit) {
+    signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit then fails with EFBIG
+    rlimit limit{*options.file_size_limit, *options.file_size_limit};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) die("setrlimit");
+  }
+  if (options.cwd && chdir(options.cwd->c_str()) != 0) die("chdir");
+  if (options.as_nobody) {
+    if (setgroups(0, nullptr) != 0 || setgid(kNobodyGid) != 0 || setuid(kNobodyUid) != 0)
+      die("dropping to nobody");
+  }
+  std::vector<char*> args;
+  for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  execv(args[0], args.data());
+  die(argv[0].c_str());
+  _exit(127);
+}
+
+}  // namespace
+
+// ---- Folders and files -------------------------------------------------------
+
+TempDir::TempDir() {
+  std::string pattern = (fs::temp_directory_path() / "ruvedi-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) fail("mkdtemp");
+  path_ = pattern;
+  // Readable by everyone, so a program run as nobody can read its own file
+  // here; only root may write.
+  chmod(path_.c_str(), 0755);
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+std::vector<uint8_t> bytes_of(std::string_view text) {
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+void write_file(const fs::path& path, std::span<const uint8_t> bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) throw std::runtime_error("cannot create " + path.string());
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+void write_file(const fs::path& path, std::string_view text) { write_file(path, bytes_of(text)); }
+
+std::vector<uint8_t> read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot open " + path.string());
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string read_text(const fs::path& path) {
+  std::vector<uint8_t> bytes = read_file(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// ---- Fixture archives ---------------------------------------------------------
+
+std::vector<uint8_t> program_file_with(std::span<const uint8_t> archive, size_t offset,
+                                       uint8_t filler) {
+  std::vector<uint8_t> file(offset, filler);
+  file.insert(file.end(), archive.begin(), archive.end());
+  return file;
+}
+
+std::vector<uint8_t> build_archive(const pack::HeaderFields& main_header,
+                                   const std::vector<FixtureEntry>& entries) {
+  std::vector<uint8_t> out;
+  pack::ArchiveWriter writer(out);
+  writer.write_main_header(main_header);
+  for (const FixtureEntry& entry : entries) {
+    if (!entry.compress) {
+      writer.write_stored_entry(entry.header, entry.data, entry.password);
+      continue;
+    }
+    pack::HeaderFields h = entry.header;
+    std::vector<uint8_t> packed = pack::compress(entry.data);
+    if (h.method == format::kMethodStored) h.method = 1;
+    h.compressed_size = static_cast<uint32_t>(packed.size());
+    h.original_size = static_cast<uint32_t>(entry.data.size());
+    h.file_crc = pack::crc32_of(entry.data);
+    if (!entry.password.empty()) {
+      h.flags |= format::kFlagGarbled;
+      pack::garble(packed, entry.password, h.garble_modifier);
+    }
+    writer.write_file_header(h);
+    writer.write_data(packed);
+  }
+  writer.write_end_marker();
+  return out;
+}
+
+pack::HeaderFields main_header(std::string comment) {
+  pack::HeaderFields h;
+  h.file_type = format::kTypeMainHeader;
+  h.timestamp = kMainHeaderTimestamp;
+  h.file_mode = 0;
+  h.name = "FIXTURE.RUN";
+  h.comment = std::move(comment);
+  return h;
+}
+
+pack::HeaderFields file_header(const std::string& name, uint32_t timestamp) {
+  pack::HeaderFields h;
+  h.file_type = format::kTypeBinary;
+  h.timestamp = timestamp;
+  h.flags = format::kFlagSlashSeparators;
+  h.name = name;
+  for (char& c : h.name) {
+    if (c == '\\') c = '/';
+  }
+  size_t slash = h.name.rfind('/');
+  h.name_offset = slash == std::string::npos ? 0 : static_cast<uint16_t>(slash + 1);
+  return h;
+}
+
+// ---- Running programs ---------------------------------------------------------
+
+RunningProgram::RunningProgram(const std::vector<std::string>& argv, const RunOptions& options)
+    : terminal_(options.stdin_terminal || options.stdin_raw_terminal),
+      pending_input_(options.stdin_text),
+      timeout_seconds_(options.timeout_seconds) {
+  // A program that stops reading its input must not kill the test with SIGPIPE.
+  signal(SIGPIPE, SIG_IGN);
+
+  int out_pipe[2];
+  int err_pipe[2];
+  if (pipe2(out_pipe, O_CLOEXEC) != 0) fail("pipe");
+  if (pipe2(err_pipe, O_CLOEXEC) != 0) fail("pipe");
+  int child_stdin = -1;
+  if (terminal_) {
+    int master = -1;
+    int slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) fail("openpty");
+    termios mode{};
+    tcgetattr(slave, &mode);
+    if (options.stdin_raw_terminal) {
+      cfmakeraw(&mode);
+    } else {
+      mode.c_lflag &= ~static_cast<tcflag_t>(ECHO);  // nothing comes back to read
+    }
+    tcsetattr(slave, TCSANOW, &mode);
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    fcntl(slave, F_SETFD, FD_CLOEXEC);
+    stdin_fd_ = master;
+    child_stdin = slave;
+  } else if (options.stdin_from_null) {
+    child_stdin = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (child_stdin < 0) fail("/dev/null");
+    input_closing_ = true;
+    pending_input_.clear();
+  } else {
+    int in_pipe[2];
+    if (pipe2(in_pipe, O_CLOEXEC) != 0) fail("pipe");
+    stdin_fd_ = in_pipe[1];
+    child_stdin = in_pipe[0];
+  }
+
+  std::fflush(nullptr);
+  pid_ = fork();
+  if (pid_ < 0) fail("fork");
+  if (pid_ == 0) exec_child(argv, options, child_stdin, out_pipe[1], err_pipe[1]);
+
+  close(child_stdin);
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  stdout_fd_ = out_pipe[0];
+  stderr_fd_ = err_pipe[0];
+  if (stdin_fd_ >= 0) fcntl(stdin_fd_, F_SETFL, fcntl(stdin_fd_, F_GETFL) | O_NONBLOCK);
+  deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds_);
+}
+
+RunningProgram::~RunningProgram() {
+  if (!exited_ && pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  close_fd(stdin_fd_);
+  close_fd(stdout_fd_);
+  close_fd(stderr_fd_);
+}
+
+void RunningProgram::send_input(std::string_view text) { pending_input_.append(text); }
+
+void RunningProgram::send_signal(int signal_number) {
+  if (!exited_) kill(pid_, signal_number);
+}
+
+void RunningProgram::close_input() {
+  if (stdin_fd_ < 0) return;
+  if (!terminal_) {
+    close_fd(stdin_fd_);
+    return;
+  }
+  // A terminal ends its input with the end-of-file character at the start of
+  // a line (a second one when a partial line must first be delivered). The
+  // master stays open until the program has gone: closing it would hang up.
+  if (terminal_eof_sent_) return;
+  const char eof[2] = {kTerminalEndOfFile, kTerminalEndOfFile};
+  (void)!write(stdin_fd_, eof, sent_partial_line_ ? 2 : 1);
+  terminal_eof_sent_ = true;
+}
+
+bool RunningProgram::pump(int timeout_ms) {
+  if (stdout_fd_ < 0 && stderr_fd_ < 0) return false;
+  if (!killed_ && std::chrono::steady_clock::now() > deadline_) {
+    kill(pid_, SIGKILL);
+    killed_ = true;
+  }
+  pollfd fds[3];
+  int count = 0;
+  int in_index = -1;
+  bool want_input = stdin_fd_ >= 0 && !terminal_eof_sent_ && !pending_input_.empty();
+  if (want_input) {
+    in_index = count;
+    fds[count++] = {stdin_fd_, POLLOUT, 0};
+  }
+  int out_index = -1;
+  int err_index = -1;
+  if (stdout_fd_ >= 0) {
+    out_index = count;
+    fds[count++] = {stdout_fd_, POLLIN, 0};
+  }
+  if (stderr_fd_ >= 0) {
+    err_index = count;
+    fds[count++] = {stderr_fd_, POLLIN, 0};
+  }
+  int ready = poll(fds, static_cast<nfds_t>(count), timeout_ms);
+  if (ready < 0 && errno != EINTR) fail("poll");
+  if (ready <= 0) return true;
+
+  if (in_index >= 0 && fds[in_index].revents != 0) {
+    ssize_t n = write(stdin_fd_, pending_input_.data(), pending_input_.size());
+    if (n > 0) {
+      if (terminal_) sent_partial_line_ = pending_input_[static_cast<size_t>(n) - 1] != '\n';
+      pending_input_.erase(0, static_cast<size_t>(n));
+    } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+      pending_input_.clear();  // the program has closed its input
+      if (!terminal_) close_fd(stdin_fd_);
+    }
+  }
+  if (input_closing_ && pending_input_.empty()) close_input();
+
+  auto drain = [&](int index, int& fd, std::string& into) {
+    if (index < 0 || fds[index].revents == 0) return;
+    char buffer[65536];
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      into.append(buffer, static_cast<size_t>(n));
+      if (into.size() > kMaxOutputBytes && !killed_) {
+        kill(pid_, SIGKILL);
+        killed_ = true;
+      }
+    } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+      close_fd(fd);
+    }
+  };
+  drain(out_index, stdout_fd_, result_.out);
+  drain(err_index, stderr_fd_, result_.err);
+  return true;
+}
+
+bool RunningProgram::wait_for_output(std::string_view text, int timeout_ms) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (result_.out.find(text) == std::string::npos) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    if (!pump(static_cast<int>(std::min<int64_t>(left.count(), 100)))) return false;
+  }
+  return true;
+}
+
+RunResult RunningProgram::finish(bool end_input) {
+  if (end_input) {
+    input_closing_ = true;
+    if (pending_input_.empty()) close_input();
+  }
+  while (pump(100)) {
+  }
+  int status = 0;
+  if (!exited_) {
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    exited_ = true;
+    if (WIFEXITED(status)) {
+      result_.exit_code = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+      result_.exit_code = 128 + WTERMSIG(status);
+    }
+  }
+  close_fd(stdin_fd_);
+  return result_;
+}
+
+RunResult run(const std::vector<std::string>& argv, const RunOptions& options) {
+  RunningProgram program(argv, options);
+  return program.finish();
+}
+
+RunResult run_host(const fs::path& program_file, const std::vector<std::string>& args,
+                   const RunOptions& options) {
+  std::vector<std::string> argv{host_program().string(), program_file.string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return run(argv, options);
+}
+
+fs::path host_program() { return RUVEDI_HOST_PATH; }
+fs::path stub_program() { return RUVEDI_STUB_PATH; }
+fs::path pack_program() { return RUVEDI_PACK_PATH; }
+fs::path vectors_dir() { return RUVEDI_VECTORS_DIR; }
+
+std::string banner(const std::string& program_name) {
+  return "RUVEDI 2.41a - VEK Archive Self-Extractor. " + program_name + " -? for help.\n" +
+         "Lists, tests and extracts the files of the archive stored in this program.\n" + "\n";
+}
+
+std::string dos_spelling(const fs::path& path) {
+  std::string text = path.string();
+  for (char& c : text) {
+    if (c == '/') c = '\\';
+  }
+  return text;
+}
+
+std::string run_preamble(const fs::path& program_file, const std::string& comment) {
+  return banner(program_file.filename().string()) + "Processing archive: " +
+         dos_spelling(program_file) + "\n" + "Archive date      : 1993-05-12 10:20:30\n" + comment;
+}
+
+}  // namespace ruvedi::test
