@@ -1,0 +1,123 @@
+// The output written through a temporary file (see atomic_output.h).
+//
+// The signal handler may only make async-signal-safe calls, so the path of the
+// temporary in progress is kept in a static buffer it can read: written before
+// the flag that arms it is set, disarmed only after the rename, when unlinking
+// the old name can no longer hurt.
+#include "pack/atomic_output.h"
+
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include "pack/pack_error.h"
+
+namespace ruvedi::pack {
+
+namespace {
+
+char g_temporary_path[PATH_MAX + 32];
+volatile sig_atomic_t g_temporary_armed = 0;
+
+void arm(const std::string& path) {
+  g_temporary_armed = 0;
+  if (path.size() >= sizeof g_temporary_path) return;  // mkstemp would have refused it
+  std::memcpy(g_temporary_path, path.c_str(), path.size() + 1);
+  g_temporary_armed = 1;
+}
+
+void disarm() { g_temporary_armed = 0; }
+
+extern "C" void on_fatal_signal(int signal_number) {
+  if (g_temporary_armed) unlink(g_temporary_path);
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
+}
+
+std::string temporary_name_for(const std::string& path) {
+  size_t slash = path.rfind('/');
+  std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  return folder + "." + base + ".XXXXXX";
+}
+
+}  // namespace
+
+AtomicOutput::AtomicOutput(const std::string& path) : path_(path) {
+  std::string pattern = temporary_name_for(path);
+  int fd = mkstemp(pattern.data());
+  if (fd < 0) fail_with_errno("cannot create " + path);
+  temp_path_ = pattern;
+  arm(temp_path_);
+  file_ = fdopen(fd, "w+b");
+  if (file_ == nullptr) {
+    int error = errno;
+    close(fd);
+    discard();
+    errno = error;
+    fail_with_errno("cannot create " + path);
+  }
+}
+
+AtomicOutput::~AtomicOutput() {
+  if (!committed_) discard();
+}
+
+void AtomicOutput::discard() {
+  if (file_ != nullptr) fclose(file_);
+  file_ = nullptr;
+  if (!temp_path_.empty()) unlink(temp_path_.c_str());
+  disarm();
+}
+
+void AtomicOutput::write(std::span<const uint8_t> bytes) {
+  if (bytes.empty()) return;
+  if (fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
+    fail_with_errno("cannot write " + path_);
+  written_ += bytes.size();
+}
+
+std::vector<uint8_t> AtomicOutput::read_back(size_t count) {
+  if (fflush(file_) != 0) fail_with_errno("cannot write " + path_);
+  std::vector<uint8_t> bytes(static_cast<size_t>(std::min<uint64_t>(count, written_)));
+  size_t filled = 0;
+  while (filled < bytes.size()) {
+    ssize_t got = pread(fileno(file_), bytes.data() + filled, bytes.size() - filled,
+                        static_cast<off_t>(filled));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) fail_with_errno("cannot read back " + temp_path_);
+    filled += static_cast<size_t>(got);
+  }
+  return bytes;
+}
+
+void AtomicOutput::commit(mode_t mode) {
+  if (fflush(file_) != 0) fail_with_errno("cannot write " + path_);
+  if (fchmod(fileno(file_), mode) != 0) fail_with_errno("cannot set the mode of " + path_);
+  FILE* file = file_;
+  file_ = nullptr;
+  if (fclose(file) != 0) fail_with_errno("cannot write " + path_);
+  if (rename(temp_path_.c_str(), path_.c_str()) != 0) fail_with_errno("cannot create " + path_);
+  committed_ = true;
+  disarm();
+}
+
+void remove_temporary_on_signals() {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction previous {};
+    sigaction(signal_number, nullptr, &previous);
+    if (previous.sa_handler == SIG_IGN) continue;  // started with it ignored: keep it so
+    struct sigaction action {};
+    action.sa_handler = on_fatal_signal;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal_number, &action, nullptr);
+  }
+}
+
+}  // namespace ruvedi::pack

@@ -1,0 +1,48 @@
+// The output file, written so that a failed or interrupted run leaves nothing:
+// the bytes go to a temporary file beside OUTPUT (".NAME.XXXXXX" in the same
+// folder, so the final rename stays on one file system) that becomes OUTPUT
+// only by the rename in commit(). Until then the destructor removes the
+// temporary, and so do SIGINT, SIGTERM and SIGHUP once
+// remove_temporary_on_signals() has been called.
+#pragma once
+#include <sys/types.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace ruvedi::pack {
+
+class AtomicOutput {
+ public:
+  // Creates the temporary file; throws PackError when it cannot.
+  explicit AtomicOutput(const std::string& path);
+  ~AtomicOutput();
+  AtomicOutput(const AtomicOutput&) = delete;
+  AtomicOutput& operator=(const AtomicOutput&) = delete;
+
+  // Throws PackError when the bytes cannot be written (a full disk, a size limit).
+  void write(std::span<const uint8_t> bytes);
+  uint64_t size() const { return written_; }
+  // The first count bytes written so far, read back from the file.
+  std::vector<uint8_t> read_back(size_t count);
+  // Gives the file its mode and puts it in place of OUTPUT.
+  void commit(mode_t mode);
+
+ private:
+  void discard();
+
+  std::string path_;
+  std::string temp_path_;
+  FILE* file_ = nullptr;
+  uint64_t written_ = 0;
+  bool committed_ = false;
+};
+
+// Installs handlers that remove the temporary file of the AtomicOutput in
+// progress, then end the program by the same signal.
+void remove_temporary_on_signals();
+
+}  // namespace ruvedi::pack

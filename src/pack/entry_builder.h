@@ -1,0 +1,51 @@
+// The header fields of the entries the packer writes, as an MS-DOS archiver
+// would have written them, so that the extractor applies their date-times and
+// attributes:
+//   host_os 0; flags 0x10 ('/' separators) for file and folder entries, plus
+//   0x01 for garbled files; first_header_size 30; name_offset at the short name;
+//   file_mode 0x20 (archive) | 0x01 when the owner may not write, 0x10 for folders;
+//   file_type 0 binary, 1 text, 3 folder; the main header type 2, method 0;
+//   timestamp the local DOS date-time: date in bits 31-16 (year-1980:7,
+//   month:4, day:5), time in bits 15-0 (hour:5, minute:6, second/2:5).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pack/archive_writer.h"
+#include "pack/input_tree.h"
+
+namespace ruvedi::pack {
+
+inline constexpr uint8_t kPackerArchiverVersion = 11;
+inline constexpr uint8_t kPackerMinVersion = 1;
+
+// 1980-01-01 00:00:00 and 2107-12-31 23:59:58, the range a DOS date-time holds.
+inline constexpr uint32_t kDosTimeMin = (0u << 25) | (1u << 21) | (1u << 16);
+inline constexpr uint32_t kDosTimeMax =
+    (127u << 25) | (12u << 21) | (31u << 16) | (23u << 11) | (59u << 5) | 29u;
+
+// The local date-time of a moment, in 2-second steps (odd seconds round down),
+// clamped to kDosTimeMin..kDosTimeMax.
+uint32_t dos_date_time(int64_t unix_seconds);
+
+// Where the short name begins: after the last '/', 0 without one.
+uint16_t short_name_offset(std::string_view stored_name);
+
+// fnmatch of each glob against the stored name and against its short name.
+bool matches_any_glob(std::string_view stored_name, const std::vector<std::string>& globs);
+
+// The garble modifier of an entry: the low byte of the CRC-32 of its stored
+// name. Derived from the name, not drawn at random, so that packing the same
+// inputs again gives the same bytes, and different from entry to entry.
+uint8_t garble_modifier_for(std::string_view stored_name);
+
+// The fields of an entry's header except method, sizes, CRC and garbling.
+HeaderFields entry_header(const InputEntry& entry, bool text);
+
+// The main header: type 2, method 0, the archive's file name and comment.
+HeaderFields main_header_fields(std::string_view archive_name, uint32_t timestamp,
+                                std::string_view comment);
+
+}  // namespace ruvedi::pack

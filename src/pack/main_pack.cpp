@@ -1,0 +1,72 @@
+// ruvedi-pack: packs files and folders into a self-extracting program.
+// The extracting program (the stub) is built into this one as kEmbeddedStub;
+// --stub takes another from a file. Errors go to standard error as
+// "ruvedi-pack: MESSAGE", with exit code 2 for usage errors and 1 otherwise.
+#include <cstdio>
+#include <exception>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "archive/format.h"
+#include "pack/atomic_output.h"
+#include "pack/file_bytes.h"
+#include "pack/pack_error.h"
+#include "pack/pack_options.h"
+#include "pack/pack_run.h"
+
+namespace ruvedi::pack {
+extern const unsigned char kEmbeddedStub[];
+extern const unsigned long kEmbeddedStubSize;
+}  // namespace ruvedi::pack
+
+namespace {
+
+using namespace ruvedi::pack;
+
+int run(const std::vector<std::string>& args) {
+  PackOptions options = parse_pack_options(args);
+  if (options.show_help) {
+    std::fputs(pack_help_text().data(), stdout);
+    return 0;
+  }
+  if (options.show_version) {
+    std::printf("ruvedi-pack %.*s\n", static_cast<int>(kPackVersion.size()), kPackVersion.data());
+    return 0;
+  }
+
+  std::vector<uint8_t> stub;
+  if (options.stub_path) {
+    // Read a little past the limit, so that check_stub_size() can name the size.
+    std::string name = *options.stub_path;
+    stub = read_file_bytes(name, 1u << 24, "the stub " + name + " is far too long");
+  } else {
+    stub.assign(kEmbeddedStub, kEmbeddedStub + kEmbeddedStubSize);
+  }
+
+  remove_temporary_on_signals();
+  PackSummary summary = pack_archive(options, stub);
+  if (options.verbosity != Verbosity::kQuiet)
+    std::printf("%s\n", summary_line(summary, options.output).c_str());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  try {
+    return run(args);
+  } catch (const PackError& error) {
+    std::fprintf(stderr, "ruvedi-pack: %s\n", error.what());
+    if (error.exit_code() == kExitUsage)
+      std::fputs("Try 'ruvedi-pack --help' for more information.\n", stderr);
+    return error.exit_code();
+  } catch (const std::bad_alloc&) {
+    std::fputs("ruvedi-pack: out of memory\n", stderr);
+    return kExitFailure;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "ruvedi-pack: %s\n", error.what());
+    return kExitFailure;
+  }
+}

@@ -1,0 +1,207 @@
+// One run of the packer (see pack_run.h).
+#include "pack/pack_run.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "archive/format.h"
+#include "pack/archive_writer.h"
+#include "pack/atomic_output.h"
+#include "pack/compressor.h"
+#include "pack/entry_builder.h"
+#include "pack/file_bytes.h"
+#include "pack/input_tree.h"
+#include "pack/pack_error.h"
+#include "pack/progress.h"
+#include "pack/sfx_layout.h"
+
+namespace ruvedi::pack {
+
+namespace {
+
+std::string base_name_of(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string percent_text(uint64_t part, uint64_t whole) {
+  if (whole == 0) return "-";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f%%",
+                100.0 * static_cast<double>(part) / static_cast<double>(whole));
+  return text;
+}
+
+void check_output_path(const std::string& output) {
+  if (output.empty()) throw PackError("the OUTPUT name is empty", kExitUsage);
+  if (output.ends_with('/')) throw PackError("the OUTPUT " + output + " names a folder");
+  struct stat st;
+  if (stat(output.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    throw PackError("the OUTPUT " + output + " is a folder");
+}
+
+// Writes one entry and says how it went, for -v.
+class EntryPacker {
+ public:
+  EntryPacker(const PackOptions& options, ArchiveWriter& writer)
+      : options_(options), writer_(writer) {}
+
+  // Returns the number of entry data bytes written.
+  uint64_t pack(const InputEntry& entry, std::string& report) {
+    bool text = !entry.is_folder && matches_any_glob(entry.stored_name, options_.text_globs);
+    HeaderFields h = entry_header(entry, text);
+    if (entry.is_folder) {
+      writer_.write_file_header(h);
+      report = line("folder", 0, 0, entry.stored_name);
+      return 0;
+    }
+
+    std::vector<uint8_t> data = read_file_bytes(
+        entry.source, kMaxEntrySize,
+        entry.source + " is 4 GiB or larger; an entry holds at most 4294967295 bytes");
+    h.original_size = static_cast<uint32_t>(data.size());
+    h.file_crc = crc32_of(data);
+
+    std::vector<uint8_t> payload;
+    if (options_.method != 0 && !data.empty()) {
+      std::vector<uint8_t> packed = compress(data, options_.method);
+      if (packed.size() < data.size()) {
+        payload = std::move(packed);
+        h.method = static_cast<uint8_t>(options_.method);
+      }
+    }
+    if (h.method == format::kMethodStored) payload = std::move(data);
+
+    if (!options_.password.empty()) {
+      h.flags |= format::kFlagGarbled;
+      h.garble_modifier = garble_modifier_for(entry.stored_name);
+      garble(payload, options_.password, h.garble_modifier);
+    }
+    h.compressed_size = static_cast<uint32_t>(payload.size());
+    writer_.write_file_header(h);
+    writer_.write_data(payload);
+    report = line(h.method == format::kMethodStored ? "stored" : "packed", h.original_size,
+                  h.compressed_size, entry.stored_name);
+    return payload.size();
+  }
+
+ private:
+  static std::string line(const char* how, uint64_t original, uint64_t packed,
+                          const std::string& name) {
+    char numbers[96];
+    std::snprintf(numbers, sizeof numbers, "%-6s %10" PRIu64 " -> %10" PRIu64 " %7s  ", how,
+                  original, packed, percent_text(packed, original).c_str());
+    return numbers + name;
+  }
+
+  const PackOptions& options_;
+  ArchiveWriter& writer_;
+};
+
+}  // namespace
+
+uint32_t archive_timestamp() {
+  const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+  if (epoch == nullptr || *epoch == '\0') return dos_date_time(std::time(nullptr));
+  errno = 0;
+  char* end = nullptr;
+  long long seconds = std::strtoll(epoch, &end, 10);
+  if (*end != '\0' || errno != 0 || seconds < 0 || *epoch < '0' || *epoch > '9')
+    throw PackError("SOURCE_DATE_EPOCH must be a count of seconds, not '" + std::string(epoch) +
+                    "'");
+  return dos_date_time(seconds);
+}
+
+std::string archive_comment(const PackOptions& options) {
+  std::string comment;
+  int exit_code = kExitUsage;
+  if (options.comment) {
+    comment = *options.comment;
+  } else if (options.comment_file) {
+    exit_code = kExitFailure;
+    std::vector<uint8_t> bytes = read_file_bytes(
+        *options.comment_file, 1 << 20, "the comment file " + *options.comment_file + " is too long");
+    comment.assign(bytes.begin(), bytes.end());
+  }
+  if (comment.find('\0') != std::string::npos)
+    throw PackError("the comment holds a NUL byte, which would end it early", exit_code);
+  if (!comment.empty() && !comment.ends_with('\n')) comment += '\n';
+  if (comment.size() > static_cast<size_t>(format::kMaxCommentLength))
+    throw PackError("the comment is " + std::to_string(comment.size()) + " bytes long; at most " +
+                        std::to_string(format::kMaxCommentLength) + " fit",
+                    exit_code);
+  return comment;
+}
+
+std::string summary_line(const PackSummary& summary, const std::string& output) {
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "%" PRIu64 " %s, %" PRIu64 " bytes -> %" PRIu64 " bytes (%s); ", summary.entries,
+                summary.entries == 1 ? "entry" : "entries", summary.original_bytes,
+                summary.packed_bytes, percent_text(summary.packed_bytes, summary.original_bytes).c_str());
+  return text + output + " is " + std::to_string(summary.output_bytes) + " bytes";
+}
+
+PackSummary pack_archive(const PackOptions& options, std::span<const uint8_t> stub) {
+  check_output_path(options.output);
+  if (!options.archive_only) check_stub_size(stub.size(), options.stub_path.value_or("built in"));
+  std::string comment = archive_comment(options);
+  uint32_t timestamp = archive_timestamp();
+
+  std::vector<InputEntry> entries = collect_inputs(options.inputs, options.output);
+  for (const std::string& clash : check_name_clashes(entries)) {
+    if (!options.allow_case_clashes) throw PackError(clash + " (--allow-case-clashes packs them)");
+    if (options.verbosity != Verbosity::kQuiet)
+      std::fprintf(stderr, "ruvedi-pack: warning: %s\n", clash.c_str());
+  }
+
+  PackSummary summary;
+  summary.entries = entries.size();
+  for (const InputEntry& entry : entries) summary.original_bytes += entry.size;
+
+  ProgressBar progress(summary.original_bytes,
+                       options.verbosity != Verbosity::kQuiet && isatty(STDERR_FILENO));
+  AtomicOutput output(options.output);
+  size_t archive_offset = 0;
+  if (!options.archive_only) {
+    std::vector<uint8_t> prefix = sfx_prefix(stub);
+    output.write(prefix);
+    archive_offset = prefix.size();
+  }
+
+  ArchiveWriter writer([&output](std::span<const uint8_t> bytes) { output.write(bytes); });
+  writer.write_main_header(main_header_fields(base_name_of(options.output), timestamp, comment));
+
+  EntryPacker packer(options, writer);
+  uint64_t done = 0;
+  for (const InputEntry& entry : entries) {
+    progress.update(done, entry.stored_name);
+    std::string report;
+    summary.packed_bytes += packer.pack(entry, report);
+    done += entry.size;
+    if (options.verbosity == Verbosity::kVerbose) progress.print_line(report);
+  }
+  progress.update(done, "");
+  writer.write_end_marker();
+
+  if (!options.archive_only) {
+    std::optional<size_t> found = locate_archive_in(output.read_back(kLocatorReach));
+    if (!found)
+      throw PackError("the extractor would not find the archive in " + options.output);
+    if (*found != archive_offset)
+      throw PackError("the stub holds bytes at offset " + std::to_string(*found) +
+                      " that the extractor would take for its archive; use another stub");
+  }
+  progress.clear();
+  output.commit(options.archive_only ? 0644 : 0755);
+  summary.output_bytes = output.size();
+  return summary;
+}
+
+}  // namespace ruvedi::pack

@@ -1,0 +1,398 @@
+// ruvedi-pack's command line as a user meets it: what it prints when all goes
+// well, the names it gives the entries, and every refusal with its message on
+// standard error, its exit code (2 for usage errors, 1 for the rest), and no
+// OUTPUT or temporary file left behind.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <set>
+#include <thread>
+
+#include "support/test_support.h"
+
+namespace ruvedi::test {
+namespace {
+
+const std::string kTry = "Try 'ruvedi-pack --help' for more information.\n";
+
+std::set<std::string> names_in(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& item : fs::recursive_directory_iterator(folder))
+    names.insert(fs::relative(item.path(), folder).string());
+  return names;
+}
+
+RunResult pack_in(const fs::path& cwd, const std::vector<std::string>& args, bool as_nobody = false) {
+  std::vector<std::string> argv{pack_program().string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  RunOptions options;
+  options.cwd = cwd;
+  options.as_nobody = as_nobody;
+  return run(argv, options);
+}
+
+std::string file_size_text(const fs::path& path) { return std::to_string(fs::file_size(path)); }
+
+// ---- Runs that succeed ----------------------------------------------------------
+
+TEST(PackCli, HelpAndVersion) {
+  TempDir dir;
+  RunResult help = pack_in(dir.path(), {"--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_TRUE(help.out.starts_with("Usage: ruvedi-pack [options] OUTPUT INPUT...\n")) << help.out;
+  EXPECT_EQ(help.err, "");
+  EXPECT_EQ(pack_in(dir.path(), {"-h"}).out, help.out);
+
+  RunResult version = pack_in(dir.path(), {"--version"});
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.out, "ruvedi-pack 1.0.0\n");
+  EXPECT_TRUE(names_in(dir.path()).empty());
+}
+
+TEST(PackCli, SummaryLineVerboseLinesAndQuiet) {
+  TempDir dir;
+  fs::create_directories(dir / "in/sub");
+  write_file(dir / "in/a.txt", "hello\n");
+  write_file(dir / "in/sub/b.bin", std::string(1000, 'b'));
+  write_file(dir / "in/sub/empty", "");
+
+  RunResult normal = pack_in(dir.path(), {"-m", "0", "out.run", "in"});
+  EXPECT_EQ(normal.exit_code, 0) << normal.err;
+  EXPECT_EQ(normal.out, "5 entries, 1006 bytes -> 1006 bytes (100.0%); out.run is " +
+                            file_size_text(dir / "out.run") + " bytes\n");
+  EXPECT_EQ(normal.err, "");
+
+  RunResult verbose = pack_in(dir.path(), {"-v", "-m0", "out.run", "in"});
+  EXPECT_EQ(verbose.exit_code, 0) << verbose.err;
+  EXPECT_EQ(verbose.out,
+            "folder          0 ->          0       -  in\n"
+            "stored          6 ->          6  100.0%  in/a.txt\n"
+            "folder          0 ->          0       -  in/sub\n"
+            "stored       1000 ->       1000  100.0%  in/sub/b.bin\n"
+            "stored          0 ->          0       -  in/sub/empty\n"
+            "5 entries, 1006 bytes -> 1006 bytes (100.0%); out.run is " +
+                file_size_text(dir / "out.run") + " bytes\n");
+
+  RunResult compressed = pack_in(dir.path(), {"-v", "out.run", "in/sub/b.bin"});
+  EXPECT_EQ(compressed.exit_code, 0) << compressed.err;
+  EXPECT_TRUE(compressed.out.starts_with("packed       1000 -> ")) << compressed.out;
+
+  RunResult quiet = pack_in(dir.path(), {"-q", "out.run", "in"});
+  EXPECT_EQ(quiet.exit_code, 0);
+  EXPECT_EQ(quiet.out, "");
+  EXPECT_EQ(quiet.err, "");
+}
+
+// The stored names, as -v shows them, for the ways an INPUT can be spelt.
+TEST(PackCli, EntryNamesFollowTheInputsOwnName) {
+  TempDir dir;
+  fs::create_directories(dir / "top/docs/deep");
+  write_file(dir / "top/docs/deep/z.md", "z");
+  write_file(dir / "top/readme", "r");
+  write_file(dir / "elsewhere.txt", "target\n");
+  fs::create_symlink("../elsewhere.txt", dir / "top/link.txt");
+  fs::create_symlink("docs", dir / "top/docs-link");
+
+  struct Case {
+    fs::path cwd;
+    std::vector<std::string> inputs;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {dir.path(), {"top/docs"}, {"docs", "docs/deep", "docs/deep/z.md"}},
+      {dir.path(), {"top/docs/"}, {"docs", "docs/deep", "docs/deep/z.md"}},
+      {dir.path(), {dir.path().string() + "/top/readme"}, {"readme"}},
+      {dir.path(), {"top/readme", "top/docs/deep"}, {"deep", "deep/z.md", "readme"}},
+      {dir / "top", {"."}, {"docs", "docs-link", "docs-link/deep", "docs-link/deep/z.md", "docs/deep",
+                            "docs/deep/z.md", "link.txt", "readme"}},
+      {dir / "top/docs", {".."}, {"docs", "docs-link", "docs-link/deep", "docs-link/deep/z.md",
+                                  "docs/deep", "docs/deep/z.md", "link.txt", "readme"}},
+      {dir.path(), {"top/link.txt"}, {"link.txt"}},
+  };
+  for (const Case& c : cases) {
+    fs::path output = dir / "out.run";
+    std::vector<std::string> args{"-v", "-m0", output.string()};
+    args.insert(args.end(), c.inputs.begin(), c.inputs.end());
+    RunResult result = pack_in(c.cwd, args);
+    ASSERT_EQ(result.exit_code, 0) << c.inputs.front() << ": " << result.err;
+    std::vector<std::string> names;
+    size_t at = 0;
+    while (true) {
+      size_t end = result.out.find('\n', at);
+      if (end == std::string::npos) break;
+      std::string line = result.out.substr(at, end - at);
+      if (line.starts_with("folder ") || line.starts_with("stored "))
+        names.push_back(line.substr(line.find("  ", 37) + 2));
+      at = end + 1;
+    }
+    EXPECT_EQ(names, c.names) << c.inputs.front();
+  }
+  // A link is stored as what it points to.
+  RunResult linked = pack_in(dir.path(), {"-v", "-m0", "out.run", "top/link.txt"});
+  EXPECT_TRUE(linked.out.starts_with("stored          7 ->          7")) << linked.out;
+}
+
+TEST(PackCli, CaseClashesArePackedWithAWarningWhenAllowed) {
+  TempDir dir;
+  fs::create_directories(dir / "in");
+  write_file(dir / "in/xt_MARK.h", "1");
+  write_file(dir / "in/xt_mark.h", "2");
+  RunResult warned = pack_in(dir.path(), {"--allow-case-clashes", "out.run", "in"});
+  EXPECT_EQ(warned.exit_code, 0) << warned.err;
+  EXPECT_EQ(warned.err,
+            "ruvedi-pack: warning: in/xt_MARK.h and in/xt_mark.h differ only in letter case; "
+            "extracted, one would overwrite the other\n");
+  RunResult quiet = pack_in(dir.path(), {"-q", "--allow-case-clashes", "out.run", "in"});
+  EXPECT_EQ(quiet.exit_code, 0);
+  EXPECT_EQ(quiet.err, "");
+}
+
+TEST(PackCli, ACommentOf2047BytesFits) {
+  TempDir dir;
+  write_file(dir / "a.txt", "a");
+  RunResult result = pack_in(dir.path(), {"-q", "--comment", std::string(2046, 'c'), "out.run", "a.txt"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;  // with the line feed added: 2047
+  write_file(dir / "note", std::string(2046, 'c') + "\n");
+  result = pack_in(dir.path(), {"-q", "--comment-file", "note", "out.run", "a.txt"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+}
+
+// ---- Refusals -----------------------------------------------------------------
+
+struct Refusal {
+  const char* label;
+  std::function<void(const fs::path&)> setup;  // builds the inputs in the folder
+  std::vector<std::string> args;               // run in that folder
+  int exit_code;
+  std::string message;                         // standard error after "ruvedi-pack: "
+};
+
+std::string long_name() { return "d/" + std::string(255, 'a') + "/" + std::string(254, 'b'); }
+
+std::vector<Refusal> refusals() {
+  auto input_folder = [](const fs::path& dir) {
+    fs::create_directories(dir / "in");
+    write_file(dir / "in/a.txt", "a\n");
+  };
+  auto stub_with_false_header = [input_folder](const fs::path& dir) {
+    input_folder(dir);
+    std::vector<uint8_t> stub(20000, 0);
+    stub[15000] = 0x60;  // followed by an empty basic header, whose CRC is 0
+    stub[15001] = 0xEA;
+    write_file(dir / "false.stub", stub);
+  };
+  return {
+      {"NoArguments", nullptr, {}, 2, "missing OUTPUT and INPUT\n" + kTry},
+      {"NoInput", nullptr, {"out.run"}, 2, "no INPUT to pack\n" + kTry},
+      {"BadMethod", input_folder, {"-m", "9", "out.run", "in"}, 2,
+       "the method must be 0, 1, 2 or 3, not '9'\n" + kTry},
+      {"UnknownOption", input_folder, {"--fast", "out.run", "in"}, 2,
+       "unknown option '--fast'\n" + kTry},
+      {"CommentTooLong", input_folder, {"--comment", std::string(2047, 'c'), "out.run", "in"}, 2,
+       "the comment is 2048 bytes long; at most 2047 fit\n" + kTry},
+      {"MissingInput", input_folder, {"out.run", "in", "nosuch"}, 1,
+       "cannot read nosuch: No such file or directory\n"},
+      {"FileOf4GiB",
+       [](const fs::path& dir) {
+         write_file(dir / "big.bin", "");
+         fs::resize_file(dir / "big.bin", 4294967296ull);  // sparse: no disk needed
+       },
+       {"out.run", "big.bin"}, 1,
+       "big.bin is 4 GiB or larger; an entry holds at most 4294967295 bytes\n"},
+      {"NameOf512Bytes",
+       [](const fs::path& dir) {
+         fs::create_directories(dir / fs::path(long_name()).parent_path());
+         write_file(dir / long_name(), "x");
+       },
+       {"out.run", "d"}, 1,
+       "cannot store " + long_name() + ": its name is 512 bytes long; at most 511 fit\n"},
+      {"OutputInsideInput", input_folder, {"in/out.run", "in"}, 1,
+       "the output in/out.run would be inside the input folder in\n"},
+      {"OutputInsideCurrentFolder", input_folder, {"out.run", "."}, 1,
+       "the output out.run would be inside the input folder .\n"},
+      {"OutputIsAnInput", [](const fs::path& dir) { write_file(dir / "data.bin", "keep me"); },
+       {"data.bin", "data.bin"}, 1, "the output data.bin is also an input (data.bin)\n"},
+      {"OutputIsAFolder", input_folder, {"in", "in/a.txt"}, 1, "the OUTPUT in is a folder\n"},
+      {"SameStoredName",
+       [](const fs::path& dir) {
+         fs::create_directories(dir / "a");
+         fs::create_directories(dir / "b");
+         write_file(dir / "a/x", "1");
+         write_file(dir / "b/x", "2");
+       },
+       {"out.run", "a/x", "b/x"}, 1, "two inputs would both be stored as x: a/x and b/x\n"},
+      {"NamesDifferingInCase",
+       [](const fs::path& dir) {
+         fs::create_directories(dir / "in");
+         write_file(dir / "in/READ.ME", "1");
+         write_file(dir / "in/Read.me", "2");
+       },
+       {"out.run", "in"}, 1,
+       "in/READ.ME and in/Read.me differ only in letter case; extracted, one would overwrite "
+       "the other (--allow-case-clashes packs them)\n"},
+      {"Backslash",
+       [](const fs::path& dir) {
+         fs::create_directories(dir / "in");
+         write_file(dir / "in/a\\b.txt", "1");
+       },
+       {"out.run", "in"}, 1,
+       "cannot store in/a\\b.txt: its name holds a '\\', which the extractor takes for a folder "
+       "separator\n"},
+      {"Colon",
+       [](const fs::path& dir) {
+         fs::create_directories(dir / "in");
+         write_file(dir / "in/c:d", "1");
+       },
+       {"out.run", "in"}, 1,
+       "cannot store in/c:d: its name holds a ':', which the extractor takes for a drive\n"},
+      {"DanglingLink",
+       [](const fs::path& dir) {
+         fs::create_directories(dir / "in");
+         fs::create_symlink("nowhere", dir / "in/link");
+       },
+       {"out.run", "in"}, 1, "in/link is a symbolic link to nothing\n"},
+      {"LinkLoop",
+       [](const fs::path& dir) {
+         fs::create_directories(dir / "in/sub");
+         fs::create_symlink("..", dir / "in/sub/up");
+       },
+       {"out.run", "in"}, 1,
+       "symbolic link loop: in/sub/up leads back to a folder that holds it\n"},
+      {"Fifo",
+       [](const fs::path& dir) {
+         fs::create_directories(dir / "in");
+         ASSERT_EQ(mkfifo((dir / "in/pipe").c_str(), 0644), 0);
+       },
+       {"out.run", "in"}, 1, "in/pipe is neither a regular file nor a folder\n"},
+      {"StubTooLong",
+       [input_folder](const fs::path& dir) {
+         input_folder(dir);
+         write_file(dir / "big.stub", std::string(24001, 's'));
+       },
+       {"--stub", "big.stub", "out.run", "in"}, 1,
+       "the stub big.stub is 24001 bytes long; the archive must begin before offset 25000, so at "
+       "most 24000 bytes fit\n"},
+      {"StubWithAFalseHeader", stub_with_false_header, {"--stub", "false.stub", "out.run", "in"}, 1,
+       "the stub holds bytes at offset 15000 that the extractor would take for its archive; use "
+       "another stub\n"},
+      {"MissingStub", input_folder, {"--stub", "nosuch.stub", "out.run", "in"}, 1,
+       "cannot read nosuch.stub: No such file or directory\n"},
+      {"CommentWithNul",
+       [input_folder](const fs::path& dir) {
+         input_folder(dir);
+         write_file(dir / "note", std::string("a\0b", 3));
+       },
+       {"--comment-file", "note", "out.run", "in"}, 1,
+       "the comment holds a NUL byte, which would end it early\n"},
+      {"MissingCommentFile", input_folder, {"--comment-file", "nosuch.txt", "out.run", "in"}, 1,
+       "cannot read nosuch.txt: No such file or directory\n"},
+      {"MissingOutputFolder", input_folder, {"no/such/out.run", "in"}, 1,
+       "cannot create no/such/out.run: No such file or directory\n"},
+  };
+}
+
+class PackRefusals : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(PackRefusals, ClearMessageAndNothingLeftBehind) {
+  const Refusal& r = GetParam();
+  TempDir dir;
+  if (r.setup) r.setup(dir.path());
+  std::set<std::string> before = names_in(dir.path());
+  std::vector<uint8_t> data_before;
+  if (fs::exists(dir / "data.bin")) data_before = read_file(dir / "data.bin");
+
+  RunResult result = pack_in(dir.path(), r.args);
+  EXPECT_EQ(result.exit_code, r.exit_code);
+  EXPECT_EQ(result.err, "ruvedi-pack: " + r.message);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(names_in(dir.path()), before) << "the run left or removed files";
+  if (!data_before.empty()) {
+    EXPECT_TRUE(read_file(dir / "data.bin") == data_before) << "an existing file was changed";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, PackRefusals, ::testing::ValuesIn(refusals()),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST(PackCli, ABadSourceDateEpochIsRefused) {
+  TempDir dir;
+  write_file(dir / "a.txt", "a");
+  setenv("SOURCE_DATE_EPOCH", "yesterday", 1);
+  RunResult result = pack_in(dir.path(), {"out.run", "a.txt"});
+  unsetenv("SOURCE_DATE_EPOCH");
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.err, "ruvedi-pack: SOURCE_DATE_EPOCH must be a count of seconds, not 'yesterday'\n");
+  EXPECT_FALSE(fs::exists(dir / "out.run"));
+}
+
+// Root reads everything, so these run as nobody, in a folder nobody may write.
+TEST(PackCli, UnreadableInputsAndAnUnwritableFolderAsNobody) {
+  TempDir dir;
+  fs::path open_folder = dir / "w";
+  fs::create_directories(open_folder);
+  fs::permissions(open_folder, fs::perms::all);  // 0777: nobody may write the output here
+  write_file(open_folder / "secret.txt", "secret");
+  fs::permissions(open_folder / "secret.txt", fs::perms(0600));
+  fs::create_directories(open_folder / "closed");
+  write_file(open_folder / "closed/inner.txt", "inner");
+  fs::permissions(open_folder / "closed", fs::perms(0700));
+  write_file(open_folder / "ok.txt", "ok");
+  fs::permissions(open_folder / "ok.txt", fs::perms(0644));
+
+  struct Case {
+    fs::path cwd;
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {open_folder, {"out.run", "ok.txt", "secret.txt"}, "cannot read secret.txt: Permission denied\n"},
+      {open_folder, {"out.run", "closed"}, "cannot read the folder closed: Permission denied\n"},
+      {dir.path(), {"out.run", "w/ok.txt"}, "cannot create out.run: Permission denied\n"},
+  };
+  for (const Case& c : cases) {
+    std::set<std::string> before = names_in(dir.path());
+    RunResult result = pack_in(c.cwd, c.args, /*as_nobody=*/true);
+    EXPECT_EQ(result.exit_code, 1) << c.args.back();
+    EXPECT_EQ(result.err, "ruvedi-pack: " + c.message);
+    EXPECT_EQ(names_in(dir.path()), before) << c.args.back();
+  }
+}
+
+// A signal while the packer writes removes the temporary output file.
+TEST(PackCli, TerminatedWhilePackingLeavesNothing) {
+  TempDir dir;
+  std::string text;
+  uint32_t seed = 1;
+  static const char* const kWords[] = {"alpha ", "beta ", "gamma ", "delta\n", "eps ", "zeta "};
+  while (text.size() < (24u << 20)) {
+    seed = seed * 1664525u + 1013904223u;
+    text += kWords[(seed >> 16) % 6];
+  }
+  write_file(dir / "big.txt", text);
+  std::set<std::string> before = names_in(dir.path());
+
+  RunOptions options;
+  options.cwd = dir.path();
+  RunningProgram packer({pack_program().string(), "-m", "1", "out.run", "big.txt"}, options);
+  // Wait until the temporary output exists, then stop the packer.
+  bool temporary_seen = false;
+  for (int i = 0; i < 20000 && !temporary_seen; ++i) {
+    for (const auto& item : fs::directory_iterator(dir.path())) {
+      if (item.path().filename().string().starts_with(".out.run.")) temporary_seen = true;
+    }
+    if (!temporary_seen) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(temporary_seen);
+  packer.send_signal(SIGTERM);
+  RunResult result = packer.finish();
+  EXPECT_EQ(result.exit_code, 128 + SIGTERM) << result.err;
+  EXPECT_EQ(names_in(dir.path()), before);
+}
+
+}  // namespace
+}  // namespace ruvedi::test

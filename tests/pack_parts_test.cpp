@@ -1,0 +1,273 @@
+// The packer's building blocks, each against a table of cases: the command
+// line, the names it will and will not store, DOS date-times in local time,
+// text globs, and the check that the extractor finds the archive where the
+// packer put it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "pack/archive_writer.h"
+#include "pack/entry_builder.h"
+#include "pack/input_tree.h"
+#include "pack/pack_error.h"
+#include "pack/pack_options.h"
+#include "pack/sfx_layout.h"
+
+namespace ruvedi::pack {
+namespace {
+
+// Sets TZ for the life of the object, and puts the old value back.
+class TimeZone {
+ public:
+  explicit TimeZone(const char* zone) {
+    const char* old = std::getenv("TZ");
+    if (old != nullptr) old_ = old;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~TimeZone() {
+    if (old_) setenv("TZ", old_->c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+constexpr uint32_t dos(int year, int month, int day, int hour, int minute, int second) {
+  return (static_cast<uint32_t>(year - 1980) << 25) | (static_cast<uint32_t>(month) << 21) |
+         (static_cast<uint32_t>(day) << 16) | (static_cast<uint32_t>(hour) << 11) |
+         (static_cast<uint32_t>(minute) << 5) | static_cast<uint32_t>(second / 2);
+}
+
+TEST(DosDateTime, LocalTimeInTwoSecondStepsClampedToTheDosRange) {
+  struct Case {
+    const char* zone;
+    int64_t unix_seconds;
+    uint32_t expected;
+  };
+  const Case cases[] = {
+      {"UTC0", 315532800, dos(1980, 1, 1, 0, 0, 0)},          // the first DOS moment
+      {"UTC0", 315532799, dos(1980, 1, 1, 0, 0, 0)},          // a second before: clamped
+      {"UTC0", 0, dos(1980, 1, 1, 0, 0, 0)},
+      {"UTC0", -86400, dos(1980, 1, 1, 0, 0, 0)},
+      {"UTC0", 1704067200, dos(2024, 1, 1, 0, 0, 0)},
+      {"UTC0", 1704067201, dos(2024, 1, 1, 0, 0, 0)},         // odd seconds round down
+      {"UTC0", 1704067259, dos(2024, 1, 1, 0, 0, 58)},
+      {"UTC0", 4354819198, dos(2107, 12, 31, 23, 59, 58)},    // the last DOS moment
+      {"UTC0", 4354819200, dos(2107, 12, 31, 23, 59, 58)},    // 2108: clamped
+      {"IST-5:30", 1704067200, dos(2024, 1, 1, 5, 30, 0)},    // local, not UTC
+      {"EST5", 1704067200, dos(2023, 12, 31, 19, 0, 0)},
+      {"EST5", 315532800, dos(1980, 1, 1, 0, 0, 0)},          // 1979 locally: clamped
+  };
+  for (const Case& c : cases) {
+    TimeZone zone(c.zone);
+    EXPECT_EQ(dos_date_time(c.unix_seconds), c.expected) << c.zone << " " << c.unix_seconds;
+  }
+}
+
+TEST(StoredName, RefusesWhatTheExtractorWouldMisplaceOrCut) {
+  struct Case {
+    std::string name;
+    const char* problem;  // a part of the reason, or nullptr when the name is fine
+  };
+  const Case cases[] = {
+      {"a.txt", nullptr},
+      {"Sub Folder/notes v2.md", nullptr},
+      {".hidden/.profile", nullptr},
+      {"a..b/c...", nullptr},
+      {"caf\xc3\xa9/r\xc3\xa9sum\xc3\xa9.txt", nullptr},
+      {std::string(511, 'n'), nullptr},
+      {std::string(255, 'd') + "/" + std::string(255, 'f'), nullptr},  // 511 in all
+      {std::string(512, 'n'), "512 bytes long; at most 511"},
+      {"", "empty"},
+      {"/etc/passwd", "root"},
+      {"a\\b.txt", "'\\'"},
+      {"C:x.txt", "':'"},
+      {"notes:2024", "':'"},
+      {"../escape", "'..' component"},
+      {"a/../../escape", "'..' component"},
+      {"a/./b", "'.' component"},
+      {"..", "'..' component"},
+      {"a//b", "empty folder component"},
+      {"a/", "empty folder component"},
+  };
+  for (const Case& c : cases) {
+    std::string problem = stored_name_problem(c.name);
+    if (c.problem == nullptr) {
+      EXPECT_EQ(problem, "") << c.name;
+    } else {
+      EXPECT_NE(problem.find(c.problem), std::string::npos) << c.name << ": " << problem;
+    }
+  }
+}
+
+TEST(NameClashes, TheSameNameIsRefusedAnotherLetterCaseReported) {
+  auto entries = [](std::vector<std::string> names) {
+    std::vector<InputEntry> list;
+    for (auto& name : names) list.push_back({.stored_name = name, .source = "in/" + name});
+    return list;
+  };
+  // Bytes from 0x80 up are not letters to the extractor: these do not clash.
+  EXPECT_EQ(check_name_clashes(entries({"a", "a/b", "a/b.txt", "ab", "\xc3\xa9", "\xc3\x89"})),
+            std::vector<std::string>{});
+  EXPECT_EQ(check_name_clashes(entries({"READ.ME", "Read.me", "SUB", "SUB/x", "Sub"})),
+            (std::vector<std::string>{
+                "READ.ME and Read.me differ only in letter case; extracted, one would overwrite "
+                "the other",
+                "SUB and Sub differ only in letter case; extracted, one would overwrite the other"}));
+  try {
+    check_name_clashes(entries({"docs", "docs"}));
+    ADD_FAILURE() << "the same name twice was accepted";
+  } catch (const PackError& error) {
+    EXPECT_STREQ(error.what(), "two inputs would both be stored as docs: in/docs and in/docs");
+    EXPECT_EQ(error.exit_code(), kExitFailure);
+  }
+}
+
+TEST(EntryHeader, FieldsOfFilesAndFolders) {
+  TimeZone zone("UTC0");
+  InputEntry file{.stored_name = "Tree/Sub/locked.txt", .source = "x", .is_folder = false,
+                  .size = 5, .mtime = 1704067201, .read_only = true};
+  HeaderFields h = entry_header(file, /*text=*/true);
+  EXPECT_EQ(h.first_header_size, 30);
+  EXPECT_EQ(h.host_os, 0);
+  EXPECT_EQ(h.flags, 0x10);
+  EXPECT_EQ(h.file_type, 1);
+  EXPECT_EQ(h.file_mode, 0x21);
+  EXPECT_EQ(h.name_offset, 9);
+  EXPECT_EQ(h.timestamp, dos(2024, 1, 1, 0, 0, 0));
+
+  file.read_only = false;
+  EXPECT_EQ(entry_header(file, false).file_mode, 0x20);
+  EXPECT_EQ(entry_header(file, false).file_type, 0);
+
+  InputEntry folder{.stored_name = "Tree", .source = "x", .is_folder = true};
+  HeaderFields d = entry_header(folder, false);
+  EXPECT_EQ(d.file_type, 3);
+  EXPECT_EQ(d.file_mode, 0x10);
+  EXPECT_EQ(d.name_offset, 0);
+  EXPECT_EQ(d.method, 0);
+}
+
+TEST(TextGlobs, MatchTheStoredNameOrTheBaseName) {
+  const std::vector<std::string> globs{"*.txt", "docs/*", "README"};
+  struct Case {
+    const char* name;
+    bool text;
+  };
+  const Case cases[] = {
+      {"a.txt", true},   {"deep/down/a.txt", true}, {"docs/usage.md", true},
+      {"README", true},  {"x/README", true},        {"a.TXT", false},
+      {"a.txt.gz", false}, {"README.md", false},    {"other/docs/usage.md", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(matches_any_glob(c.name, globs), c.text) << c.name;
+  EXPECT_FALSE(matches_any_glob("a.txt", {}));
+}
+
+TEST(GarbleModifier, FollowsTheNameSoRepeatedPacksAgree) {
+  EXPECT_EQ(garble_modifier_for("Tree/a.txt"), garble_modifier_for("Tree/a.txt"));
+  EXPECT_EQ(garble_modifier_for("123456789"), 0x26);  // CRC-32 0xCBF43926
+}
+
+std::vector<uint8_t> with_archive_at(size_t offset, std::vector<uint8_t> prefix) {
+  prefix.resize(offset, 0);
+  ArchiveWriter writer(prefix);
+  HeaderFields main;
+  main.file_type = 2;
+  main.name = "X.RUN";
+  writer.write_main_header(main);
+  writer.write_end_marker();
+  return prefix;
+}
+
+TEST(LocateArchive, FindsTheFirstCandidateThatPassesItsCrc) {
+  EXPECT_EQ(locate_archive_in(with_archive_at(14000, {})), 14000u);
+  EXPECT_EQ(locate_archive_in(with_archive_at(24999, {})), 24999u);
+  EXPECT_EQ(locate_archive_in(with_archive_at(25000, {})), std::nullopt);
+
+  // A false id with a size above 2600, or a failing CRC, is passed over.
+  std::vector<uint8_t> stub(20000, 0);
+  stub[15000] = 0x60, stub[15001] = 0xEA, stub[15002] = 0x29, stub[15003] = 0x0A;  // 2601
+  stub[16000] = 0x60, stub[16001] = 0xEA, stub[16002] = 0x02;  // 2 bytes, CRC 0 does not fit
+  EXPECT_EQ(locate_archive_in(with_archive_at(20000, stub)), 20000u);
+
+  // An empty basic header has the CRC 0, so eight bytes 60 EA 00 00 00 00 00 00 pass.
+  stub[17000] = 0x60, stub[17001] = 0xEA;
+  EXPECT_EQ(locate_archive_in(with_archive_at(20000, stub)), 17000u);
+  // Bytes before 14000 are never looked at.
+  std::vector<uint8_t> early(14000, 0);
+  early[100] = 0x60, early[101] = 0xEA;
+  EXPECT_EQ(locate_archive_in(with_archive_at(14000, early)), 14000u);
+}
+
+TEST(SfxPrefix, PadsAShortStubToTheWindowAndLeavesALongOneAlone) {
+  std::vector<uint8_t> short_stub(100, 0x7F);
+  std::vector<uint8_t> prefix = sfx_prefix(short_stub);
+  ASSERT_EQ(prefix.size(), 14000u);
+  EXPECT_TRUE(std::equal(short_stub.begin(), short_stub.end(), prefix.begin()));
+  EXPECT_TRUE(std::all_of(prefix.begin() + 100, prefix.end(), [](uint8_t b) { return b == 0; }));
+  EXPECT_EQ(sfx_prefix(std::vector<uint8_t>(20000, 1)).size(), 20000u);
+  EXPECT_NO_THROW(check_stub_size(24000, "s"));
+  EXPECT_THROW(check_stub_size(24001, "s"), PackError);
+}
+
+PackOptions parse(std::vector<std::string> args) { return parse_pack_options(args); }
+
+TEST(PackOptions, OptionsAmongTheNames) {
+  PackOptions o = parse({"-v", "out.run", "--text", "*.txt", "a", "-m3", "--text=*.md",
+                         "--comment=Hi", "--password", "pw", "--", "-b"});
+  EXPECT_EQ(o.output, "out.run");
+  EXPECT_EQ(o.inputs, (std::vector<std::string>{"a", "-b"}));
+  EXPECT_EQ(o.method, 3);
+  EXPECT_EQ(o.text_globs, (std::vector<std::string>{"*.txt", "*.md"}));
+  EXPECT_EQ(o.comment, "Hi");
+  EXPECT_EQ(o.password, "pw");
+  EXPECT_EQ(o.verbosity, Verbosity::kVerbose);
+
+  EXPECT_EQ(parse({"o", "i"}).method, 1);
+  EXPECT_EQ(parse({"-m", "0", "o", "i"}).method, 0);
+  EXPECT_EQ(parse({"--method=2", "o", "i"}).method, 2);
+  EXPECT_EQ(parse({"-q", "o", "-"}).inputs, (std::vector<std::string>{"-"}));
+  EXPECT_TRUE(parse({"out.run", "--help"}).show_help);  // no INPUT needed then
+  EXPECT_TRUE(parse({"--version"}).show_version);
+  EXPECT_TRUE(parse({"-h"}).show_help);
+}
+
+TEST(PackOptions, UsageErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message_part;
+  };
+  const Case cases[] = {
+      {{}, "missing OUTPUT and INPUT"},
+      {{"out.run"}, "no INPUT"},
+      {{"-m", "4", "o", "i"}, "0, 1, 2 or 3, not '4'"},
+      {{"-m", "", "o", "i"}, "0, 1, 2 or 3"},
+      {{"-m12", "o", "i"}, "not '12'"},
+      {{"o", "i", "-m"}, "'-m' needs a value"},
+      {{"o", "i", "--text"}, "'--text' needs a value"},
+      {{"-x", "o", "i"}, "unknown option '-x'"},
+      {{"--frobnicate", "o", "i"}, "unknown option '--frobnicate'"},
+      {{"--quiet=yes", "o", "i"}, "takes no value"},
+      {{"-q", "-v", "o", "i"}, "exclude each other"},
+      {{"--comment", "a", "--comment-file", "f", "o", "i"}, "not both"},
+      {{"--stub", "s", "--archive-only", "o", "i"}, "exclude each other"},
+      {{"--password=", "o", "i"}, "must not be empty"},
+  };
+  for (const Case& c : cases) {
+    try {
+      parse(c.args);
+      ADD_FAILURE() << "accepted: " << ::testing::PrintToString(c.args);
+    } catch (const PackError& error) {
+      EXPECT_EQ(error.exit_code(), kExitUsage);
+      EXPECT_NE(std::string(error.what()).find(c.message_part), std::string::npos)
+          << error.what();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ruvedi::pack
