@@ -21,4 +21,8 @@ void read_literal_code();
 unsigned lookup_code(const uint16_t* table, unsigned table_bits, unsigned symbol_count,
                      const uint8_t* lengths);
 
+// The one exit for compressed data that cannot be decoded: "Bad file data",
+// after a 5-second wait when the entry is garbled (a wrong password, most likely).
+[[noreturn]] void bad_file_data();
+
 }  // namespace ruvedi
