@@ -11,7 +11,9 @@
 namespace ruvedi::pack {
 
 // level 1 compresses hardest, 2 is a balance, 3 is the fastest. The returned
-// bytes are the entry data of a compressed entry (any nonzero method).
+// bytes are the entry data of a compressed entry (any nonzero method); their
+// count is the entry's compressed size. data must hold fewer than 2^32 bytes,
+// as entry sizes are 32-bit. An empty input gives no bytes.
 std::vector<uint8_t> compress(std::span<const uint8_t> data, int level = 1);
 
 // The garble XOR: byte i ^= (modifier + password[i % length]) mod 256.

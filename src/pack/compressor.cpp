@@ -1,0 +1,55 @@
+// The compressor for the VEK data format (interface in compressor.h). A
+// parser turns the input into tokens, block by block (at most 65535 symbols
+// each), and each block is written with its own codes. Level 1 uses the
+// cheapest-path parser over binary match trees; levels 2 and 3 the lazy and
+// greedy parsers over hash chains.
+//
+// The stream ends with the last symbol's bits and a zero-padded final byte;
+// the decoder stops once it has the original size and never reads past that
+// byte, so an empty input gives no bytes at all.
+#include "pack/compressor.h"
+
+#include "pack/bit_writer.h"
+#include "pack/block_encoder.h"
+#include "pack/lz77_matcher.h"
+#include "pack/optimal_parser.h"
+
+namespace ruvedi::pack {
+
+namespace {
+
+template <typename Parser>
+std::vector<uint8_t> compress_with(Parser& parser) {
+  BitWriter out;
+  std::vector<Token> tokens;
+  tokens.reserve(kMaxBlockTokens);
+  bool more = true;
+  while (more) {
+    tokens.clear();
+    more = parser.fill(tokens, kMaxBlockTokens);
+    if (!tokens.empty()) encode_block(out, tokens);
+  }
+  return out.finish();
+}
+
+}  // namespace
+
+std::vector<uint8_t> compress(std::span<const uint8_t> data, int level) {
+  if (level <= 1) {
+    OptimalParser parser(data);
+    return compress_with(parser);
+  }
+  Lz77Matcher matcher(data, level);
+  return compress_with(matcher);
+}
+
+void garble(std::span<uint8_t> bytes, std::string_view password, uint8_t modifier) {
+  if (password.empty()) return;
+  size_t key_index = 0;
+  for (uint8_t& byte : bytes) {
+    byte ^= static_cast<uint8_t>(modifier + static_cast<uint8_t>(password[key_index]));
+    if (++key_index == password.size()) key_index = 0;
+  }
+}
+
+}  // namespace ruvedi::pack

@@ -1,0 +1,57 @@
+// LZ77 parsing for the faster levels: turns the input into tokens (see
+// token.h) with matches from the hash chains, deciding as it goes.
+//
+// Level 2 defers each match by one byte and takes the next position's match
+// instead when that is longer (lazy matching); level 3 takes the first
+// good-enough match at once (greedy) from short chains and enters only the
+// first position of long matches in the chains.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "pack/hash_chains.h"
+#include "pack/token.h"
+
+namespace ruvedi::pack {
+
+class Lz77Matcher {
+ public:
+  // data must outlive the matcher. Level 2 (or less) is lazy, 3 (or more)
+  // greedy.
+  Lz77Matcher(std::span<const uint8_t> data, int level);
+
+  // Appends tokens to out until it holds max_tokens or the input is used up.
+  // Returns false once every byte of the input is covered by a token.
+  bool fill(std::vector<Token>& out, size_t max_tokens);
+
+ private:
+  struct Settings {
+    uint32_t max_chain;    // candidates tried per search
+    uint32_t good_length;  // lazy: after a match this long, the next search tries a quarter
+    uint32_t nice_length;  // a match this long ends the search
+    uint32_t lazy_length;  // lazy: no second search after a match this long;
+                           // greedy: matches up to this long have all their
+                           // positions entered in the chains
+    bool lazy;
+  };
+  static Settings settings_for(int level);
+
+  uint32_t limit_at(uint32_t pos) const;
+  // The longest acceptable match at pos longer than longer_than (length 0: none).
+  Match search(uint32_t pos, uint32_t longer_than, uint32_t chain);
+  bool fill_lazy(std::vector<Token>& out, size_t max_tokens);
+  bool fill_greedy(std::vector<Token>& out, size_t max_tokens);
+
+  std::span<const uint8_t> data_;
+  Settings settings_;
+  HashChains chains_;
+  uint32_t pos_ = 0;       // next byte to look at
+  uint32_t inserted_ = 0;  // positions below this are in the chains (or skipped)
+  // Lazy state: a match found at pos_ - 1 that waits to see whether pos_ has
+  // a longer one, or just the literal at pos_ - 1 when its length is 0.
+  bool pending_ = false;
+  Match pending_match_{0, 0};
+};
+
+}  // namespace ruvedi::pack

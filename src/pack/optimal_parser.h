@@ -1,0 +1,54 @@
+// LZ77 parsing for the hardest level: instead of deciding match by match, it
+// finds every useful match at every position of a stretch of input and then
+// picks the cheapest way through the stretch, counting each literal, length
+// and position at what its code would cost in the block's Huffman codes.
+//
+// Each stretch becomes one block of at most 65535 bytes, so it never holds
+// more symbols than a block can count. The code costs come from a first,
+// greedy walk over the same matches and are refined by each cheapest-path
+// pass: the codes a parse needs are the costs of the next pass.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "pack/match_trees.h"
+#include "pack/token.h"
+
+namespace ruvedi::pack {
+
+class OptimalParser {
+ public:
+  // data must outlive the parser.
+  explicit OptimalParser(std::span<const uint8_t> data);
+
+  // Appends the tokens of the next stretch of at most max_tokens bytes to
+  // out. Returns false once every byte of the input is covered.
+  bool fill(std::vector<Token>& out, size_t max_tokens);
+
+ private:
+  // Bits that each literal/length symbol and each position symbol would cost.
+  struct Costs {
+    uint32_t symbol[format::kLiteralLengthSymbols];
+    uint32_t position[format::kPositionSymbols];
+  };
+
+  void find_matches(uint32_t start, uint32_t length);
+  void greedy_parse(uint32_t start, uint32_t length, std::vector<Token>& out) const;
+  void cheapest_parse(uint32_t start, uint32_t length, const Costs& costs, std::vector<Token>& out);
+  static Costs costs_of(const std::vector<Token>& tokens);
+
+  std::span<const uint8_t> data_;
+  MatchTrees trees_;
+  std::vector<Match> found_;
+  uint32_t pos_ = 0;
+  // The matches of the current stretch: those at offset i are
+  // matches_[match_start_[i] .. match_start_[i + 1]), by increasing length.
+  std::vector<Match> matches_;
+  std::vector<uint32_t> match_start_;
+  // Cheapest-path state per offset: cost so far and the step that reached it.
+  std::vector<uint32_t> cost_;
+  std::vector<Match> step_;
+};
+
+}  // namespace ruvedi::pack
