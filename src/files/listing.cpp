@@ -93,8 +93,9 @@ void list_entry() {
   } else {
     printf("%-12s ", h.short_name);
   }
-  printf("%10ld %10ld %u.%03u %s %08lX %4s %c%c%u%c\n", static_cast<long>(static_cast<int32_t>(h.original_size)),
-         static_cast<long>(static_cast<int32_t>(h.compressed_size)), ratio / 1000u, ratio % 1000u, date_text + 2,
+  // Sizes are unsigned 32-bit values; a long holds them whole.
+  printf("%10ld %10ld %u.%03u %s %08lX %4s %c%c%u%c\n", static_cast<long>(h.original_size),
+         static_cast<long>(h.compressed_size), ratio / 1000u, ratio % 1000u, date_text + 2,
          static_cast<unsigned long>(h.file_crc), attribute_text, "BT?D"[type_index(h.file_type)],
          " +"[h.name_offset > 0 ? 1 : 0], static_cast<unsigned>(h.method), " G"[h.garbled ? 1 : 0]);
 }
@@ -102,8 +103,8 @@ void list_entry() {
 void print_list_totals() {
   uint16_t ratio = ratio_per_mille(total_compressed, total_original);
   printf("------------ ---------- ---------- -----\n");
-  printf(" %5d files %10ld %10ld %u.%03u\n", file_count, static_cast<long>(total_original),
-         static_cast<long>(total_compressed), ratio / 1000u, ratio % 1000u);
+  printf(" %5d files %10ld %10ld %u.%03u\n", file_count, static_cast<long>(static_cast<uint32_t>(total_original)),
+         static_cast<long>(static_cast<uint32_t>(total_compressed)), ratio / 1000u, ratio % 1000u);
 }
 
 }  // namespace ruvedi

@@ -1,0 +1,38 @@
+// The test action: decode a selected entry and check its CRC, writing nothing;
+// and the refusal of a garbled entry met without a password, which the
+// extract action shares.
+//
+// Output of a test: "Testing NAME\n", then the decoder's byte count, progress
+// and verdict. A refused entry: "File is encrypted, Skipped NAME\n", its data
+// passed over with one seek.
+#include <cstdio>
+
+#include "archive/header_reader.h"
+#include "control/options.h"
+#include "decode/entry_decoder.h"
+#include "files/actions.h"
+#include "files/output_target.h"
+
+namespace ruvedi {
+
+int test_entry() {
+  if (check_garbled()) return 0;
+  output_target.file = nullptr;  // verify only
+  printf("Testing %s\n", entry_header.name);
+  decode_entry_data();
+  return 1;
+}
+
+int check_garbled() {
+  if (!entry_header.garbled || run_options.ungarble) return 0;
+  printf("File is encrypted, ");
+  report_skipped();
+  return 1;
+}
+
+void report_skipped() {
+  printf("Skipped %s\n", entry_header.name);
+  skip_entry_data();
+}
+
+}  // namespace ruvedi
