@@ -11,6 +11,7 @@
 
 #include "control/options.h"
 #include "control/startup.h"
+#include "support/listing_text.h"
 #include "support/test_support.h"
 
 namespace ruvedi::test {
@@ -34,13 +35,6 @@ constexpr char kHelp[] =
     "Without a command, asks once and then extracts every file with its path.\n"
     "Exit code 0 when all went well, 1 after any error, refusal or break.\n";
 
-constexpr char kBriefHeadings[] =
-    "Filename       Original Compressed Ratio DateTime modified CRC-32   Attr TPMG\n"
-    "------------ ---------- ---------- ----- ----------------- -------- ---- ----\n";
-constexpr char kVerboseHeadings[] =
-    "Pathname/Comment\n"
-    "Rev Host OS    Original Compressed Ratio DateTime modified CRC-32   Attr TPMG\n"
-    "------------ ---------- ---------- ----- ----------------- -------- ---- ----\n";
 
 // 1993-05-12 10:20:30
 constexpr uint32_t kTime = 0x1AAC528F;

@@ -110,7 +110,7 @@ TEST(CompressorThroughTheProgram, EveryLevelTestsOk) {
   write_file(program, program_file_with(archive));
   const RunResult result = run_host(program, {"-t", "-i", "-gSecret-42"});
   EXPECT_EQ(result.out,
-            run_prelude(program) + expected + count_line(static_cast<int>(entries.size())));
+            run_preamble(program) + expected + count_line(static_cast<int>(entries.size())));
   EXPECT_EQ(result.exit_code, 0);
 }
 

@@ -95,7 +95,7 @@ TEST_P(DecoderRoundTrip, EveryShapeTestsOk) {
   write_file(file, program_file_with(archive));
 
   RunResult r = run_host(file, {"-ti"});
-  EXPECT_EQ(r.out, run_prelude(file) + expected_entries + count_line(static_cast<int>(all.size())));
+  EXPECT_EQ(r.out, run_preamble(file) + expected_entries + count_line(static_cast<int>(all.size())));
   EXPECT_EQ(r.exit_code, 0);
 }
 

@@ -365,7 +365,7 @@ const std::vector<uint8_t> kNextData = bytes_of("the entry after the hand-made o
 // which shows that the stream stood at the next header.
 std::string good_run(const fs::path& file, const std::string& name, uint32_t size,
                      const std::vector<uint32_t>& marks) {
-  std::string out = run_prelude(file) + testing_line(name, size) + progress(0, size);
+  std::string out = run_preamble(file) + testing_line(name, size) + progress(0, size);
   for (uint32_t mark : marks) out += progress(mark, size);
   out += "OK   \n";
   out += testing_line("NEXT.TXT", static_cast<uint32_t>(kNextData.size())) +
@@ -543,7 +543,7 @@ TEST(HandMadeStreams, WithTheISwitchOnlyTheCountAndVerdictAreShown) {
   fs::path file = write_program(dir, {compressed_entry("HAND.BIN", encode(blocks), decoded.bytes),
                                       stored_entry("NEXT.TXT", kNextData)});
   RunResult r = run_host(file, {"-ti"});
-  EXPECT_EQ(r.out, run_prelude(file) + testing_line("HAND.BIN", 2 * kWindow + 10) + "OK   \n" +
+  EXPECT_EQ(r.out, run_preamble(file) + testing_line("HAND.BIN", 2 * kWindow + 10) + "OK   \n" +
                        testing_line("NEXT.TXT", static_cast<uint32_t>(kNextData.size())) + "OK   \n" +
                        count_line(2));
 }
@@ -576,7 +576,7 @@ TEST(HandMadeStreams, TheWindowCarriesOverFromEntryToEntry) {
     Decoded second = decode_model(second_blocks, row.window_after);
     fs::path file = write_program(dir, {row.first, compressed_entry("SECOND.BIN", encode(second_blocks), second.bytes)});
     RunResult r = run_host(file, {"-ti"});
-    EXPECT_EQ(r.out, run_prelude(file) + testing_line("FIRST.BIN", row.first.header.original_size) + "OK   \n" +
+    EXPECT_EQ(r.out, run_preamble(file) + testing_line("FIRST.BIN", row.first.header.original_size) + "OK   \n" +
                          testing_line("SECOND.BIN", static_cast<uint32_t>(second.bytes.size())) + "OK   \n" +
                          count_line(2));
   }
@@ -648,7 +648,7 @@ TEST(HandMadeStreams, BadCodesAndPositionsEndWithBadFileData) {
     uint32_t size = entry.header.original_size;
     std::string displays = progress(0, size);
     for (uint32_t mark : decoded.full_window_marks) displays += progress(mark, size);
-    EXPECT_EQ(r.out, run_prelude(file) + testing_line("BAD.BIN", size) + displays + "\nBad file data\n");
+    EXPECT_EQ(r.out, run_preamble(file) + testing_line("BAD.BIN", size) + displays + "\nBad file data\n");
     EXPECT_EQ(r.exit_code, 1);
   }
 }
@@ -667,7 +667,7 @@ TEST(HandMadeStreams, StoredDataThatEndsEarlyIsADataError) {
   Packed entry = compressed_entry("SHORT.BIN", stream, decoded.bytes);
   fs::path file = write_program(dir, {entry, stored_entry("NEXT.TXT", kNextData)});
   RunResult r = run_host(file, {"-ti"});
-  EXPECT_EQ(r.out, run_prelude(file) + testing_line("SHORT.BIN", 400) + "Data error!\n" +
+  EXPECT_EQ(r.out, run_preamble(file) + testing_line("SHORT.BIN", 400) + "Data error!\n" +
                        testing_line("NEXT.TXT", static_cast<uint32_t>(kNextData.size())) + "OK   \n" +
                        count_line(2) + errors_line(1));
   EXPECT_EQ(r.exit_code, 1);
@@ -684,7 +684,7 @@ TEST(HandMadeStreams, FileThatEndsInsideTheDataReadsAsOneBits) {
   std::vector<uint8_t> main_block = pack::encode_header_block(main_header());
   fs::path file = write_program(dir, {entry}, main_block.size() + header_block.size() + 20);
   RunResult r = run_host(file, {"-ti"});
-  EXPECT_EQ(r.out, run_prelude(file) + testing_line("CUT.BIN", 2000) + "\nBad file data\n");
+  EXPECT_EQ(r.out, run_preamble(file) + testing_line("CUT.BIN", 2000) + "\nBad file data\n");
   EXPECT_EQ(r.exit_code, 1);
 }
 
@@ -701,9 +701,9 @@ TEST(HandMadeStreams, WrongPasswordEndsWithBadFileData) {
   fs::path file = write_program(dir, {entry});
 
   RunResult right = run_host(file, {"-tigab"});
-  EXPECT_EQ(right.out, run_prelude(file) + testing_line("LOCKED.BIN", 300) + "OK   \n" + count_line(1));
+  EXPECT_EQ(right.out, run_preamble(file) + testing_line("LOCKED.BIN", 300) + "OK   \n" + count_line(1));
   RunResult wrong = run_host(file, {"-tigba"});
-  EXPECT_EQ(wrong.out, run_prelude(file) + testing_line("LOCKED.BIN", 300) + "\nBad file data\n");
+  EXPECT_EQ(wrong.out, run_preamble(file) + testing_line("LOCKED.BIN", 300) + "\nBad file data\n");
   EXPECT_EQ(wrong.exit_code, 1);
 }
 

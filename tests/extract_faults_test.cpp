@@ -106,7 +106,7 @@ class ExtractFaultsTest : public ::testing::Test {
   void write_program(const std::vector<uint8_t>& archive) {
     write_file(program_, program_file_with(archive));
   }
-  std::string prelude() const { return run_prelude(program_); }
+  std::string prelude() const { return run_preamble(program_); }
 
   TempDir tmp_;
   fs::path program_ = tmp_ / "PROG.EXE";

@@ -88,7 +88,7 @@ class ExtractTest : public ::testing::Test {
     options.as_nobody = as_nobody;
     return run_host(program_, args, options);
   }
-  std::string prelude() const { return run_prelude(program_); }
+  std::string prelude() const { return run_preamble(program_); }
 
   TempDir tmp_;
   fs::path program_ = tmp_ / "PROG.EXE";

@@ -11,22 +11,12 @@
 #include <vector>
 
 #include "archive/header_reader.h"
+#include "support/listing_text.h"
 #include "support/test_support.h"
 
 namespace ruvedi::test {
 namespace {
 
-constexpr char kBriefHeadings[] =
-    "Filename       Original Compressed Ratio DateTime modified CRC-32   Attr TPMG\n"
-    "------------ ---------- ---------- ----- ----------------- -------- ---- ----\n";
-constexpr char kVerboseHeadings[] =
-    "Pathname/Comment\n"
-    "Rev Host OS    Original Compressed Ratio DateTime modified CRC-32   Attr TPMG\n"
-    "------------ ---------- ---------- ----- ----------------- -------- ---- ----\n";
-constexpr char kTotalsRule[] = "------------ ---------- ---------- -----\n";
-constexpr char kBadHeader[] = "\nBad archive header\n";
-constexpr char kCantRead[] = "\nCan't read file!  Damaged file?\n";
-constexpr char kHeaderDataError[] = "\nHeader data error\n";
 
 constexpr uint32_t kTime = 0x1AAC528F;  // 1993-05-12 10:20:30
 constexpr char kDate[] = "93-05-12 10:20:30";

@@ -11,19 +11,12 @@
 #include <vector>
 
 #include "files/listing.h"
+#include "support/listing_text.h"
 #include "support/test_support.h"
 
 namespace ruvedi::test {
 namespace {
 
-constexpr char kBriefHeadings[] =
-    "Filename       Original Compressed Ratio DateTime modified CRC-32   Attr TPMG\n"
-    "------------ ---------- ---------- ----- ----------------- -------- ---- ----\n";
-constexpr char kVerboseHeadings[] =
-    "Pathname/Comment\n"
-    "Rev Host OS    Original Compressed Ratio DateTime modified CRC-32   Attr TPMG\n"
-    "------------ ---------- ---------- ----- ----------------- -------- ---- ----\n";
-constexpr char kTotalsRule[] = "------------ ---------- ---------- -----\n";
 
 // 1993-05-12 10:20:30
 constexpr uint32_t kSampleTime = 0x1AAC528F;

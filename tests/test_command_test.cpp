@@ -54,7 +54,7 @@ class TestCommand : public ::testing::Test {
     write_file(file_, program_file_with(archive));
     return file_;
   }
-  std::string prelude() const { return run_prelude(file_); }
+  std::string prelude() const { return run_preamble(file_); }
 
   TempDir dir_;
   fs::path file_ = dir_ / "TESTS.RUN";

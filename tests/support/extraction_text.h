@@ -14,17 +14,6 @@
 
 namespace ruvedi::test {
 
-// The lines before the first entry for a program file with an empty archive
-// comment, as the fixtures of build_archive/main_header make them.
-inline std::string run_prelude(const fs::path& program_file) {
-  std::string dos_path = program_file.string();
-  for (char& c : dos_path) {
-    if (c == '/') c = '\\';
-  }
-  return banner(program_file.filename().string()) + "Processing archive: " + dos_path + "\n" +
-         "Archive date      : 1993-05-12 10:20:30\n";
-}
-
 // "%10ld bytes, " as the decoder prints it before the progress and verdict.
 inline std::string byte_count(uint64_t size) {
   char text[32];
