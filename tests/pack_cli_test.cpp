@@ -193,6 +193,16 @@ std::vector<Refusal> refusals() {
        "the method must be 0, 1, 2 or 3, not '9'\n" + kTry},
       {"UnknownOption", input_folder, {"--fast", "out.run", "in"}, 2,
        "unknown option '--fast'\n" + kTry},
+      {"PasswordTwice", input_folder, {"--password", "pw", "--password-file", "pw.txt", "out.run", "in"}, 2,
+       "give either --password or --password-file, not both\n" + kTry},
+      {"MissingPasswordFile", input_folder, {"--password-file", "pw.txt", "out.run", "in"}, 1,
+       "cannot read pw.txt: No such file or directory\n"},
+      {"EmptyPasswordFile",
+       [input_folder](const fs::path& dir) {
+         input_folder(dir);
+         write_file(dir / "pw.txt", "\n");
+       },
+       {"--password-file", "pw.txt", "out.run", "in"}, 1, "the password file pw.txt holds no password\n"},
       {"CommentTooLong", input_folder, {"--comment", std::string(2047, 'c'), "out.run", "in"}, 2,
        "the comment is 2048 bytes long; at most 2047 fit\n" + kTry},
       {"MissingInput", input_folder, {"out.run", "in", "nosuch"}, 1,
@@ -318,6 +328,22 @@ TEST_P(PackRefusals, ClearMessageAndNothingLeftBehind) {
 
 INSTANTIATE_TEST_SUITE_P(Inputs, PackRefusals, ::testing::ValuesIn(refusals()),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// The password file's first line, without its line end, is the password:
+// the same bytes come out as with --password.
+TEST(PackCli, PasswordFileGivesTheSameArchiveAsThePassword) {
+  TempDir dir;
+  write_file(dir / "a.txt", "some text to garble\n");
+  write_file(dir / "pw.txt", "S3cret\r\nsecond line\n");
+  setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
+  RunResult from_file = pack_in(dir.path(), {"-q", "--password-file", "pw.txt", "out.run", "a.txt"});
+  std::vector<uint8_t> packed_from_file = read_file(dir / "out.run");
+  RunResult from_argument = pack_in(dir.path(), {"-q", "--password", "S3cret", "out.run", "a.txt"});
+  unsetenv("SOURCE_DATE_EPOCH");
+  ASSERT_EQ(from_file.exit_code, 0) << from_file.err;
+  ASSERT_EQ(from_argument.exit_code, 0) << from_argument.err;
+  EXPECT_TRUE(packed_from_file == read_file(dir / "out.run"));
+}
 
 TEST(PackCli, ABadSourceDateEpochIsRefused) {
   TempDir dir;

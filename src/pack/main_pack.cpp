@@ -44,6 +44,18 @@ int run(const std::vector<std::string>& args) {
     stub.assign(kEmbeddedStub, kEmbeddedStub + kEmbeddedStubSize);
   }
 
+  if (options.password_file) {
+    // The first line, without its line end; a password on the command line
+    // would be visible to every user of the machine while packing runs.
+    const std::string& name = *options.password_file;
+    std::vector<uint8_t> bytes = read_file_bytes(name, 4096, "the password file " + name + " is too long");
+    std::string line(bytes.begin(), bytes.end());
+    line = line.substr(0, line.find('\n'));
+    if (line.ends_with('\r')) line.pop_back();
+    if (line.empty()) throw PackError("the password file " + name + " holds no password");
+    options.password = line;
+  }
+
   remove_temporary_on_signals();
   PackSummary summary = pack_archive(options, stub);
   if (options.verbosity != Verbosity::kQuiet)

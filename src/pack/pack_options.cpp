@@ -51,7 +51,7 @@ int parse_method(std::string_view value) {
 // Options that take a value, under their long names.
 bool takes_value(std::string_view name) {
   return name == "method" || name == "text" || name == "comment" || name == "comment-file" ||
-         name == "password" || name == "stub";
+         name == "password" || name == "password-file" || name == "stub";
 }
 
 void apply_long(PackOptions& o, std::string_view name, const std::string& value) {
@@ -66,6 +66,8 @@ void apply_long(PackOptions& o, std::string_view name, const std::string& value)
   } else if (name == "password") {
     if (value.empty()) usage_error("the password must not be empty");
     o.password = value;
+  } else if (name == "password-file") {
+    o.password_file = value;
   } else if (name == "stub") {
     o.stub_path = value;
   }
@@ -140,6 +142,8 @@ PackOptions parse_pack_options(std::span<const std::string> args) {
   if (o.show_help || o.show_version) return o;
   if (quiet && verbose) usage_error("-q and -v exclude each other");
   if (o.comment && o.comment_file) usage_error("give either --comment or --comment-file, not both");
+  if (!o.password.empty() && o.password_file)
+    usage_error("give either --password or --password-file, not both");
   if (o.archive_only && o.stub_path) usage_error("--stub and --archive-only exclude each other");
   if (names.empty()) usage_error("missing OUTPUT and INPUT");
   if (names.size() == 1) usage_error("no INPUT to pack");

@@ -25,6 +25,7 @@ struct PackOptions {
   std::optional<std::string> comment;    // --comment TEXT
   std::optional<std::string> comment_file;
   std::string password;                  // garbles every file entry when not empty
+  std::optional<std::string> password_file;  // --password-file: the password kept off the command line
   std::optional<std::string> stub_path;  // another stub instead of the built-in one
   bool archive_only = false;             // the bare archive, without a stub
   bool allow_case_clashes = false;       // pack names that differ only in case, with a warning
