@@ -44,14 +44,25 @@ uint8_t garble_modifier_for(std::string_view stored_name) {
   return static_cast<uint8_t>(crc32_of({bytes, stored_name.size()}) & 0xFF);
 }
 
-HeaderFields entry_header(const InputEntry& entry, bool text) {
+namespace {
+
+// What every header the packer writes has in common: a native (MS-DOS host)
+// header with the standard fixed part.
+HeaderFields packer_header() {
   HeaderFields h;
   h.first_header_size = format::kStandardFirstHeaderSize;
   h.archiver_version = kPackerArchiverVersion;
   h.min_version = kPackerMinVersion;
   h.host_os = format::kHostMsDos;
-  h.flags = format::kFlagSlashSeparators;
   h.method = format::kMethodStored;
+  return h;
+}
+
+}  // namespace
+
+HeaderFields entry_header(const InputEntry& entry, bool text) {
+  HeaderFields h = packer_header();
+  h.flags = format::kFlagSlashSeparators;
   h.timestamp = dos_date_time(entry.mtime);
   h.name = entry.stored_name;
   h.name_offset = short_name_offset(entry.stored_name);
@@ -67,12 +78,7 @@ HeaderFields entry_header(const InputEntry& entry, bool text) {
 
 HeaderFields main_header_fields(std::string_view archive_name, uint32_t timestamp,
                                 std::string_view comment) {
-  HeaderFields h;
-  h.first_header_size = format::kStandardFirstHeaderSize;
-  h.archiver_version = kPackerArchiverVersion;
-  h.min_version = kPackerMinVersion;
-  h.host_os = format::kHostMsDos;
-  h.method = format::kMethodStored;
+  HeaderFields h = packer_header();
   h.file_type = format::kTypeMainHeader;
   h.timestamp = timestamp;
   h.file_mode = 0;
