@@ -60,6 +60,32 @@ Bytes text_bytes(size_t size, uint32_t seed = 7) {
   return Bytes(text.begin(), text.end());
 }
 
+// Random letters from a tiny alphabet: every position has many matches of
+// many lengths, the hardest case for the match trees and the cheapest path.
+Bytes small_alphabet_bytes(size_t size, int letters, uint32_t seed) {
+  std::mt19937 generator(seed);
+  Bytes bytes(size);
+  for (uint8_t& b : bytes) b = static_cast<uint8_t>('a' + generator() % letters);
+  return bytes;
+}
+
+// Long copies of earlier stretches, from near and far, with a byte changed
+// here and there: long overlapping matches that end at every point.
+Bytes edited_copies_bytes(size_t size, uint32_t seed) {
+  std::mt19937 generator(seed);
+  Bytes bytes = random_bytes(2000, seed);
+  while (bytes.size() < size) {
+    const size_t distance = 1 + generator() % std::min<size_t>(bytes.size(), 26624);
+    const size_t length = 20 + generator() % 600;
+    for (size_t i = 0; i < length; ++i) {
+      const bool edit = generator() % 150 == 0;
+      bytes.push_back(edit ? static_cast<uint8_t>(generator()) : bytes[bytes.size() - distance]);
+    }
+  }
+  bytes.resize(size);
+  return bytes;
+}
+
 // The bytes of an executable of the system, or of this test program.
 Bytes executable_bytes() {
   for (const char* path : {"/bin/ls", "/usr/bin/env", "/proc/self/exe"}) {
@@ -97,6 +123,9 @@ const std::vector<Shape>& shapes() {
       {"text_300k", [] { return text_bytes(300000, 11); }},
       {"executable", [] { return executable_bytes(); }},
       {"random_100k", [] { return random_bytes(100000, 1); }},
+      {"two_letters_200k", [] { return small_alphabet_bytes(200000, 2, 4); }},
+      {"four_letters_200k", [] { return small_alphabet_bytes(200000, 4, 6); }},
+      {"edited_copies_300k", [] { return edited_copies_bytes(300000, 8); }},
       // More literals than one block can hold.
       {"random_150k", [] { return random_bytes(150000, 2); }},
       // Sections of different character, so blocks differ.

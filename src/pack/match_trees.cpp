@@ -1,5 +1,8 @@
 // Binary-tree match finding (see match_trees.h for the structure and its
-// invariant). advance() is the hot loop of the hardest level.
+// invariant). walk() is the hot loop of the hardest level. Its cost is one
+// dependent load and one hard-to-predict comparison per node, so it keeps
+// the loop small: one test ends it at an empty link or out of the window,
+// and the matches go to a plain buffer.
 #include "pack/match_trees.h"
 
 #include <algorithm>
@@ -18,14 +21,25 @@ constexpr uint32_t kSlots = 32768;
 constexpr uint32_t kSlotMask = kSlots - 1;
 constexpr int kHashBits = 16;
 
-inline uint32_t common_length(const uint8_t* a, const uint8_t* b, uint32_t limit) {
-  uint32_t length = 0;
-  while (length + 8 <= limit) {
-    uint64_t x, y;
-    std::memcpy(&x, a + length, 8);
-    std::memcpy(&y, b + length, 8);
-    if (x != y) return length + static_cast<uint32_t>(__builtin_ctzll(x ^ y) / 8);
-    length += 8;
+// The length of the common prefix of a and b, at most limit; the first
+// `known` bytes are taken as equal without a look. Sixteen bytes a step, as
+// long runs and repeats compare up to 256 bytes at nearly every position.
+inline uint32_t common_length(const uint8_t* a, const uint8_t* b, uint32_t known, uint32_t limit) {
+  uint32_t length = known;
+  while (length + 16 <= limit) {
+    uint64_t a0, a1, b0, b1;
+    std::memcpy(&a0, a + length, 8);
+    std::memcpy(&b0, b + length, 8);
+    std::memcpy(&a1, a + length + 8, 8);
+    std::memcpy(&b1, b + length + 8, 8);
+    const uint64_t first = a0 ^ b0, second = a1 ^ b1;
+    if ((first | second) != 0) {
+      // Little-endian loads: the lowest differing bit lies in the first
+      // differing byte.
+      return length + static_cast<uint32_t>(first != 0 ? __builtin_ctzll(first) / 8
+                                                       : 8 + __builtin_ctzll(second) / 8);
+    }
+    length += 16;
   }
   while (length < limit && a[length] == b[length]) ++length;
   return length;
@@ -38,49 +52,67 @@ MatchTrees::MatchTrees(std::span<const uint8_t> data, uint32_t max_depth, uint32
       max_depth_(max_depth),
       nice_length_(nice_length),
       root_(size_t{1} << kHashBits, 0),
-      left_(kSlots, 0),
-      right_(kSlots, 0) {}
+      children_(2 * kSlots, 0) {}
 
 void MatchTrees::advance(uint32_t pos, std::vector<Match>* out) {
+  if (out == nullptr) {
+    walk<false>(pos, nullptr);
+    return;
+  }
+  Match found[kMaxMatch];
+  const uint32_t count = walk<true>(pos, found);
+  out->insert(out->end(), found, found + count);
+}
+
+uint32_t MatchTrees::advance_into(uint32_t pos, Match* out) { return walk<true>(pos, out); }
+
+template <bool kCollect>
+uint32_t MatchTrees::walk(uint32_t pos, Match* out) {
   const size_t remaining = data_.size() - pos;
-  if (remaining < kMinMatch) return;
+  if (remaining < kMinMatch) return 0;
   const uint32_t limit = static_cast<uint32_t>(std::min<size_t>(kMaxMatch, remaining));
   const uint32_t nice = std::min(nice_length_, limit);
-  const uint8_t* here = data_.data() + pos;
+  const uint8_t* const base = data_.data();
+  const uint8_t* const here = base + pos;
   const uint32_t hash =
       ((uint32_t{here[0]} | uint32_t{here[1]} << 8 | uint32_t{here[2]} << 16) * 2654435761u) >>
       (32 - kHashBits);
   uint32_t node = root_[hash];
   root_[hash] = pos + 1;
-  // Where the next smaller and greater suffixes met on the way are hung.
-  uint32_t* smaller = &left_[pos & kSlotMask];
-  uint32_t* greater = &right_[pos & kSlotMask];
-  const uint32_t oldest = pos > kMaxDistance ? pos - kMaxDistance : 0;
+  uint32_t* const children = children_.data();
+  // Where the next smaller and greater suffixes met on the way are hung:
+  // first the new node's own left and right child.
+  uint32_t* smaller = &children[2 * (pos & kSlotMask)];
+  uint32_t* greater = smaller + 1;
   uint32_t smaller_length = 0, greater_length = 0;
+  // node is a position + 1, so this one test also stops at an empty link.
+  const uint32_t oldest = pos > kMaxDistance ? pos - kMaxDistance : 0;
   uint32_t best = kMinMatch - 1;
-  for (uint32_t depth = max_depth_; node != 0 && node - 1 >= oldest && depth > 0; --depth) {
+  Match* found = out;
+  for (uint32_t depth = max_depth_; node > oldest && depth != 0; --depth) {
     const uint32_t candidate = node - 1;
-    const uint8_t* there = data_.data() + candidate;
-    uint32_t length = std::min(smaller_length, greater_length);
-    length += common_length(here + length, there + length, limit - length);
+    const uint8_t* const there = base + candidate;
+    const uint32_t length =
+        common_length(here, there, std::min(smaller_length, greater_length), limit);
+    uint32_t* const pair = &children[2 * (candidate & kSlotMask)];
     if (length > best) {
       best = length;
-      if (out != nullptr) out->push_back({length, pos - candidate});
-    }
-    if (length >= nice) {
-      // The new suffix takes the candidate's place in the tree.
-      *smaller = left_[candidate & kSlotMask];
-      *greater = right_[candidate & kSlotMask];
-      return;
+      if constexpr (kCollect) *found++ = {length, pos - candidate};
+      if (length >= nice) {
+        // The new suffix takes the candidate's place in the tree.
+        *smaller = pair[0];
+        *greater = pair[1];
+        return static_cast<uint32_t>(found - out);
+      }
     }
     if (there[length] < here[length]) {
       *smaller = node;
-      smaller = &right_[candidate & kSlotMask];
+      smaller = &pair[1];
       node = *smaller;
       smaller_length = length;
     } else {
       *greater = node;
-      greater = &left_[candidate & kSlotMask];
+      greater = &pair[0];
       node = *greater;
       greater_length = length;
     }
@@ -88,6 +120,7 @@ void MatchTrees::advance(uint32_t pos, std::vector<Match>* out) {
   // Out of nodes, out of the window or out of depth: what is left below is cut.
   *smaller = 0;
   *greater = 0;
+  return static_cast<uint32_t>(found - out);
 }
 
 }  // namespace ruvedi::pack

@@ -2,10 +2,22 @@
 //
 // For a stretch of n bytes, cost_[i] is the fewest bits that code its first
 // i bytes, and step_[i] the last step of that path (length 1 for a literal).
-// Offsets are visited in order; from each, a literal and every length of
-// every match found there relax the offsets they reach. The matches of an
-// offset come by increasing length, and a match also serves every shorter
-// length, so length L is tried once, through the first match at least L long.
+// Offsets are visited in order; from each, a literal and the lengths of the
+// matches kept there relax the offsets they reach. The matches of an offset
+// come by increasing length, and a match also serves every shorter length,
+// so length L is tried once, through the first match at least L long.
+//
+// Where the time goes, and what keeps it bounded on every kind of input:
+//  - the tree walks, one per position (see match_trees.h), at most kMaxDepth
+//    nodes each, ended by a match of kNiceLength bytes; positions inside such
+//    a match are entered in the trees but not searched;
+//  - the lengths tried in each pass. Only the two longest matches of an
+//    offset are kept: the shorter ones, which lie nearer, rarely pay once
+//    those two are there, and pricing each would cost a loop per match. And
+//    lengths that end well short of the farthest point an earlier offset's
+//    match reaches are not tried: that longer match reaches them too, and
+//    in repetitive data nearly every offset inside it would otherwise try
+//    nearly every length again.
 #include "pack/optimal_parser.h"
 
 #include <algorithm>
@@ -23,6 +35,10 @@ constexpr uint32_t kMaxDepth = 32;  // tree nodes visited per position
 // covers are entered in the trees but not searched (long runs would
 // otherwise cost 256 steps per byte and gain nothing).
 constexpr uint32_t kNiceLength = 192;
+constexpr uint32_t kMatchesKept = 2;  // the longest matches of each offset
+// The lengths tried from an offset are those that end no more than this
+// many bytes before the farthest end of an earlier offset's match, or past it.
+constexpr uint32_t kReachSlack = 4;
 constexpr int kPasses = 2;  // cheapest-path passes after the greedy one
 constexpr uint32_t kUnreached = UINT32_MAX;
 
@@ -33,7 +49,7 @@ OptimalParser::OptimalParser(std::span<const uint8_t> data)
 
 void OptimalParser::find_matches(uint32_t start, uint32_t length) {
   matches_.clear();
-  match_start_.assign(length + 1, 0);
+  match_start_.resize(length + 1);
   uint32_t skip_until = start;
   for (uint32_t i = 0; i < length; ++i) {
     const uint32_t pos = start + i;
@@ -42,17 +58,21 @@ void OptimalParser::find_matches(uint32_t start, uint32_t length) {
       trees_.advance(pos, nullptr);
       continue;
     }
-    found_.clear();
-    trees_.advance(pos, &found_);
+    const uint32_t count = trees_.advance_into(pos, found_);
     // The trees see the whole input; this stretch ends at start + length.
-    uint32_t longest = 0;
-    for (Match match : found_) {
-      match.length = std::min(match.length, length - i);
-      if (match.length < kMinMatch || match.length <= longest) break;
-      longest = match.length;
-      matches_.push_back(match);
+    const uint32_t room = length - i;
+    uint32_t usable = 0;
+    for (uint32_t k = 0; k < count; ++k) {
+      const uint32_t cut = std::min(found_[k].length, room);
+      if (cut < kMinMatch || (usable > 0 && cut <= found_[usable - 1].length)) break;
+      found_[usable++] = {cut, found_[k].distance};
     }
-    if (longest >= kNiceLength) skip_until = pos + longest;
+    for (uint32_t k = usable > kMatchesKept ? usable - kMatchesKept : 0; k < usable; ++k) {
+      matches_.push_back(found_[k]);
+    }
+    if (usable > 0 && found_[usable - 1].length >= kNiceLength) {
+      skip_until = pos + found_[usable - 1].length;
+    }
   }
   match_start_[length] = static_cast<uint32_t>(matches_.size());
 }
@@ -98,40 +118,55 @@ OptimalParser::Costs OptimalParser::costs_of(const std::vector<Token>& tokens) {
 void OptimalParser::cheapest_parse(uint32_t start, uint32_t length, const Costs& costs,
                                    std::vector<Token>& out) {
   cost_.assign(length + 1, kUnreached);
-  step_.assign(length + 1, Match{0, 0});
-  cost_[0] = 0;
+  step_.resize(length + 1);  // written wherever cost_ is
+  uint32_t* const cost = cost_.data();
+  Match* const step = step_.data();
+  const uint8_t* const bytes = data_.data() + start;
+  const Match* const matches = matches_.data();
+  const uint32_t* const match_start = match_start_.data();
+  const uint32_t* const length_cost = costs.symbol + format::kLiteralCount - kMinMatch;
+  // A position symbol's code and its extra bits together.
+  uint32_t position_cost[format::kPositionSymbols];
+  for (int symbol = 0; symbol < format::kPositionSymbols; ++symbol) {
+    position_cost[symbol] = costs.position[symbol] + (symbol > 1 ? symbol - 1 : 0);
+  }
+  cost[0] = 0;
+  uint32_t reach = 0;  // the farthest end of a match from the offsets so far
   for (uint32_t i = 0; i < length; ++i) {
-    const uint32_t here = cost_[i];
+    const uint32_t here = cost[i];
     // Invariant: every offset up to i has been reached (a literal always can).
-    const uint32_t literal = here + costs.symbol[data_[start + i]];
-    if (literal < cost_[i + 1]) {
-      cost_[i + 1] = literal;
-      step_[i + 1] = {1, 0};
+    const uint32_t literal = here + costs.symbol[bytes[i]];
+    if (literal < cost[i + 1]) {
+      cost[i + 1] = literal;
+      step[i + 1] = {1, 0};
     }
-    uint32_t shorter = kMinMatch - 1;
-    for (uint32_t m = match_start_[i]; m < match_start_[i + 1]; ++m) {
-      const Match match = matches_[m];
-      const int symbol = position_symbol(match.distance - 1);
-      const uint32_t extra_bits = symbol > 1 ? static_cast<uint32_t>(symbol - 1) : 0;
-      const uint32_t base = here + costs.position[symbol] + extra_bits;
+    const uint32_t first = match_start[i];
+    const uint32_t end = match_start[i + 1];
+    if (first == end) continue;
+    uint32_t shorter = kMinMatch - 1;  // lengths up to this one are not tried
+    if (reach > i + kMinMatch + kReachSlack) shorter = reach - kReachSlack - i - 1;
+    reach = std::max(reach, i + matches[end - 1].length);
+    for (uint32_t m = first; m < end; ++m) {
+      const Match match = matches[m];
+      const uint32_t base = here + position_cost[position_symbol(match.distance - 1)];
       for (uint32_t l = shorter + 1; l <= match.length; ++l) {
-        const uint32_t total = base + costs.symbol[l + format::kLiteralCount - kMinMatch];
-        if (total < cost_[i + l]) {
-          cost_[i + l] = total;
-          step_[i + l] = {l, match.distance};
+        const uint32_t total = base + length_cost[l];
+        if (total < cost[i + l]) {
+          cost[i + l] = total;
+          step[i + l] = {l, match.distance};
         }
       }
-      shorter = match.length;
+      shorter = std::max(shorter, match.length);
     }
   }
   // Walk back from the end, then put the steps in order.
   const size_t first = out.size();
   for (uint32_t i = length; i > 0;) {
-    const Match step = step_[i];
-    i -= step.length;
-    out.push_back(step.length == 1 ? literal_token(data_[start + i])
-                                   : match_token(static_cast<int>(step.length),
-                                                 static_cast<int>(step.distance)));
+    const Match taken = step[i];
+    i -= taken.length;
+    out.push_back(taken.length == 1 ? literal_token(bytes[i])
+                                    : match_token(static_cast<int>(taken.length),
+                                                  static_cast<int>(taken.distance)));
   }
   std::reverse(out.begin() + static_cast<long>(first), out.end());
 }

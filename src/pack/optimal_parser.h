@@ -1,5 +1,5 @@
 // LZ77 parsing for the hardest level: instead of deciding match by match, it
-// finds every useful match at every position of a stretch of input and then
+// finds the useful matches at every position of a stretch of input and then
 // picks the cheapest way through the stretch, counting each literal, length
 // and position at what its code would cost in the block's Huffman codes.
 //
@@ -40,8 +40,9 @@ class OptimalParser {
 
   std::span<const uint8_t> data_;
   MatchTrees trees_;
-  std::vector<Match> found_;
   uint32_t pos_ = 0;
+  // What one walk of the trees finds, before the parser keeps its choice.
+  Match found_[format::kMaxMatch];
   // The matches of the current stretch: those at offset i are
   // matches_[match_start_[i] .. match_start_[i + 1]), by increasing length.
   std::vector<Match> matches_;
