@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "archive/format.h"
+#include "pack/match_length.h"
 
 namespace ruvedi::pack {
 
@@ -18,23 +19,6 @@ constexpr uint32_t kMinMatch = format::kMinMatch;
 constexpr uint32_t kChainSize = 32768;
 constexpr uint32_t kChainMask = kChainSize - 1;
 constexpr int kHashBits = 15;
-
-// Number of equal leading bytes of a and b, at most limit.
-inline uint32_t common_length(const uint8_t* a, const uint8_t* b, uint32_t limit) {
-  uint32_t length = 0;
-  while (length + 8 <= limit) {
-    uint64_t x, y;
-    std::memcpy(&x, a + length, 8);
-    std::memcpy(&y, b + length, 8);
-    if (x != y) {
-      // Little-endian load: the lowest differing bit lies in the first differing byte.
-      return length + static_cast<uint32_t>(__builtin_ctzll(x ^ y) / 8);
-    }
-    length += 8;
-  }
-  while (length < limit && a[length] == b[length]) ++length;
-  return length;
-}
 
 }  // namespace
 
@@ -68,7 +52,7 @@ Match HashChains::longest(uint32_t pos, uint32_t limit, uint32_t longer_than, ui
     const uint8_t* there = data_.data() + candidate;
     // Cheap rejection first: the byte that would make the match longer.
     if (there[best_length] == here[best_length] && there[0] == here[0] && there[1] == here[1]) {
-      const uint32_t length = common_length(here, there, limit);
+      const uint32_t length = common_length(here, there, 0, limit);
       if (length > best_length) {
         best_length = length;
         best = {length, pos - candidate};
