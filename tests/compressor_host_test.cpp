@@ -13,19 +13,13 @@
 #include "pack/archive_writer.h"
 #include "pack/compressor.h"
 #include "support/extraction_text.h"
+#include "support/sample_data.h"
 #include "support/test_support.h"
 
 namespace ruvedi::test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-Bytes random_bytes(size_t size, uint32_t seed) {
-  std::mt19937 generator(seed);
-  Bytes bytes(size);
-  for (uint8_t& b : bytes) b = static_cast<uint8_t>(generator() >> 24);
-  return bytes;
-}
 
 // Bytes whose counts follow the Fibonacci numbers, shuffled: so skewed that
 // literal codes run past the decoder's 12-bit lookup table, and position

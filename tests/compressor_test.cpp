@@ -23,6 +23,7 @@
 #include "pack/match_trees.h"
 #include "pack/token.h"
 #include "support/reference_decoder.h"
+#include "support/sample_data.h"
 
 namespace ruvedi::pack {
 namespace {
@@ -30,35 +31,11 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using test::ReferenceResult;
 using test::reference_decode;
+using test::random_bytes;
+using test::text_bytes;
 
 // ---------------------------------------------------------------------------
 // Data shapes, all deterministic.
-
-Bytes random_bytes(size_t size, uint32_t seed) {
-  std::mt19937 generator(seed);
-  Bytes bytes(size);
-  for (uint8_t& b : bytes) b = static_cast<uint8_t>(generator() >> 24);
-  return bytes;
-}
-
-// Prose-like text: words of a small vocabulary with spaces, punctuation and
-// line breaks, so matches of every length and distance occur.
-Bytes text_bytes(size_t size, uint32_t seed = 7) {
-  static const char* const kWords[] = {
-      "the",     "archive", "window",  "of",     "entry",    "data",   "code",   "length",
-      "a",       "block",   "symbol",  "and",    "position", "match",  "to",     "in",
-      "decoder", "bits",    "header",  "file",   "compressed", "table", "is",   "with",
-      "stored",  "original", "size",   "for",    "each",     "byte",   "value",  "tree"};
-  std::mt19937 generator(seed);
-  std::string text;
-  while (text.size() < size) {
-    text += kWords[generator() % std::size(kWords)];
-    const uint32_t roll = generator() % 20;
-    text += roll == 0 ? ".\n" : roll == 1 ? ", " : " ";
-  }
-  text.resize(size);
-  return Bytes(text.begin(), text.end());
-}
 
 // Random letters from a tiny alphabet: every position has many matches of
 // many lengths, the hardest case for the match trees and the cheapest path.

@@ -10,6 +10,7 @@
 
 #include "pack/compressor.h"
 #include "support/extraction_text.h"
+#include "support/sample_data.h"
 #include "support/test_support.h"
 
 namespace ruvedi::test {
@@ -20,37 +21,11 @@ struct Shape {
   std::vector<uint8_t> data;
 };
 
-std::vector<uint8_t> random_bytes(size_t size, uint32_t seed) {
-  std::vector<uint8_t> bytes(size);
-  uint64_t x = seed;
-  for (uint8_t& b : bytes) {
-    x = x * 6364136223846793005ull + 1442695040888963407ull;
-    b = static_cast<uint8_t>(x >> 56);
-  }
-  return bytes;
-}
-
-// Words from a small vocabulary with line breaks: repetitive like prose.
-std::vector<uint8_t> text(size_t size, uint32_t seed) {
-  static const char* const kWords[] = {"the", "archive", "window", "of", "a", "match", "length", "code",
-                                       "table", "block", "symbol", "and", "to", "data", "entry", "is"};
-  std::vector<uint8_t> bytes;
-  uint64_t x = seed;
-  while (bytes.size() < size) {
-    x = x * 6364136223846793005ull + 1442695040888963407ull;
-    const char* word = kWords[(x >> 40) % 16];
-    bytes.insert(bytes.end(), word, word + std::strlen(word));
-    bytes.push_back((x >> 20) % 11 == 0 ? '\n' : ' ');
-  }
-  bytes.resize(size);
-  return bytes;
-}
-
 std::vector<Shape> shapes() {
   std::vector<uint8_t> program = read_file(host_program());
   std::vector<uint8_t> mixed;
   for (int part = 0; mixed.size() < 3'000'000; ++part) {
-    std::vector<uint8_t> piece = part % 3 == 0 ? text(200'000, part) : part % 3 == 1 ? random_bytes(50'000, part)
+    std::vector<uint8_t> piece = part % 3 == 0 ? text_bytes(200'000, part) : part % 3 == 1 ? random_bytes(50'000, part)
                                                                                      : std::vector<uint8_t>(70'000, 0);
     mixed.insert(mixed.end(), piece.begin(), piece.end());
   }
@@ -58,10 +33,10 @@ std::vector<Shape> shapes() {
       {"EMPTY", {}},
       {"ONE", {0x7F}},
       {"SAME", std::vector<uint8_t>(100'000, 'A')},
-      {"W26623", text(26623, 1)},
-      {"W26624", text(26624, 2)},
-      {"W26625", text(26625, 3)},
-      {"TEXT", text(300'000, 4)},
+      {"W26623", text_bytes(26623, 1)},
+      {"W26624", text_bytes(26624, 2)},
+      {"W26625", text_bytes(26625, 3)},
+      {"TEXT", text_bytes(300'000, 4)},
       {"PROGRAM", program},
       {"RANDOM", random_bytes(200'000, 5)},
       {"TWOBYTES", random_bytes(2, 6)},

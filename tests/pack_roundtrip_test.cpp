@@ -22,6 +22,7 @@
 #include <regex>
 #include <set>
 
+#include "support/sample_data.h"
 #include "support/test_support.h"
 
 namespace ruvedi::test {
@@ -43,35 +44,11 @@ struct TreeSpec {
   std::vector<FileSpec> files;
 };
 
-std::vector<uint8_t> pseudo_random(size_t count, uint32_t seed) {
-  std::vector<uint8_t> bytes(count);
-  for (auto& b : bytes) {
-    seed = seed * 1664525u + 1013904223u;
-    b = static_cast<uint8_t>(seed >> 24);
-  }
-  return bytes;
-}
-
 std::vector<uint8_t> text_lines(int count) {
   std::string text;
   for (int i = 0; i < count; ++i)
     text += "Line " + std::to_string(i) + ": the quick brown fox jumps over the lazy dog.\n";
   return bytes_of(text);
-}
-
-// Compressible, but not trivially: words from a small vocabulary in a
-// pseudo-random order, across several windows.
-std::vector<uint8_t> word_salad(size_t count, uint32_t seed) {
-  static const char* const kWords[] = {"alpha ", "beta ", "gamma ", "delta\n", "epsilon ",
-                                       "zeta ", "eta ", "theta ", "iota, ", "kappa "};
-  std::vector<uint8_t> bytes;
-  while (bytes.size() < count) {
-    seed = seed * 1664525u + 1013904223u;
-    const char* word = kWords[(seed >> 16) % 10];
-    bytes.insert(bytes.end(), word, word + std::strlen(word));
-  }
-  bytes.resize(count);
-  return bytes;
 }
 
 // A tree with text, binaries over several windows, an incompressible file, an
@@ -80,14 +57,14 @@ TreeSpec large_tree() {
   int64_t t = 1600000001;  // odd seconds: the archive keeps 2-second steps
   return {{"Tree", "Tree/Sub Folder", "Tree/Empty Dir"},
           {{"Tree/readme.txt", text_lines(300), t},
-           {"Tree/Data.BIN", word_salad(70000, 7), t + 3607},
-           {"Tree/noise.bin", pseudo_random(3000, 11), t + 86399},
+           {"Tree/Data.BIN", text_bytes(70000, 7), t + 3607},
+           {"Tree/noise.bin", random_bytes(3000, 11), t + 86399},
            {"Tree/empty.dat", {}, t + 2},
            {"Tree/UPPER.TXT", bytes_of("SHOUTING\n"), t + 5},
            {"Tree/MiXed.Case", bytes_of("mixed\n"), t + 7},
            {"Tree/Sub Folder/notes v2.md", bytes_of("# Notes\n\nsee readme\n"), t + 11},
            {"Tree/Sub Folder/locked.txt", bytes_of("do not edit\n"), t + 13, true},
-           {"Tree/Sub Folder/stored big.bin", pseudo_random(60000, 5), t + 17}}};
+           {"Tree/Sub Folder/stored big.bin", random_bytes(60000, 5), t + 17}}};
 }
 
 TreeSpec small_tree() {
@@ -96,7 +73,7 @@ TreeSpec small_tree() {
           {{"Kit/README.txt", text_lines(20), t},
            {"Kit/empty.dat", {}, t + 1},
            {"Kit/docs/guide.md", bytes_of("# Guide\n\nRun it.\n"), t + 2},
-           {"Kit/docs/key.bin", pseudo_random(700, 3), t + 3, true}}};
+           {"Kit/docs/key.bin", random_bytes(700, 3), t + 3, true}}};
 }
 
 void set_mtime(const fs::path& path, int64_t mtime) {

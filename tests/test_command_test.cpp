@@ -11,6 +11,7 @@
 #include "pack/archive_writer.h"
 #include "pack/compressor.h"
 #include "support/extraction_text.h"
+#include "support/sample_data.h"
 #include "support/test_support.h"
 
 namespace ruvedi::test {
@@ -18,16 +19,6 @@ namespace {
 
 const std::string kZero = "   0%\b\b\b\b\b";
 const std::string kHundred = " 100%\b\b\b\b\b";
-
-std::vector<uint8_t> pattern(size_t size, uint32_t seed) {
-  std::vector<uint8_t> bytes(size);
-  uint32_t x = seed;
-  for (uint8_t& b : bytes) {
-    x = x * 1103515245u + 12345u;
-    b = static_cast<uint8_t>(x >> 24);
-  }
-  return bytes;
-}
 
 FixtureEntry entry(const std::string& name, std::vector<uint8_t> data, bool compress = false) {
   FixtureEntry e{file_header(name), std::move(data), compress, {}};
@@ -62,7 +53,7 @@ class TestCommand : public ::testing::Test {
 
 TEST_F(TestCommand, StoredEntriesShowADisplayPerChunk) {
   // 60000 bytes come in chunks of 26624, 26624 and 6752.
-  program({entry("DATA.BIN", pattern(60000, 1)), entry("SMALL.TXT", bytes_of("small"))});
+  program({entry("DATA.BIN", random_bytes(60000, 1)), entry("SMALL.TXT", bytes_of("small"))});
   RunResult r = run_host(file_, {"-t"});
   EXPECT_EQ(r.out, prelude() + "Testing DATA.BIN\n" + byte_count(60000) + kZero + "  44%\b\b\b\b\b" +
                        "  88%\b\b\b\b\b" + kHundred + "OK   \n" + "Testing SMALL.TXT\n" + byte_count(5) + kZero +
@@ -88,7 +79,7 @@ TEST_F(TestCommand, CompressedEntriesShowADisplayPerFullWindow) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.size);
-    program({entry("PACKED.BIN", pattern(row.size, 2), true)});
+    program({entry("PACKED.BIN", random_bytes(row.size, 2), true)});
     RunResult r = run_host(file_, {"-t"});
     EXPECT_EQ(r.out, prelude() + "Testing PACKED.BIN\n" + byte_count(row.size) + row.displays + "OK   \n" +
                          count_line(1));
@@ -144,8 +135,8 @@ TEST_F(TestCommand, DamagedEntriesAreCountedAndReportedAtTheEnd) {
     h.file_crc = pack::crc32_of(data) ^ (damaged ? 0x00800000u : 0);
     return std::pair{h, stored};
   };
-  program_raw({make("GOOD1.BIN", pattern(3000, 3), false, false), make("BAD1.BIN", pattern(3000, 4), true, true),
-               make("GOOD2.BIN", pattern(40000, 5), true, false), make("BAD2.BIN", pattern(10, 6), false, true)});
+  program_raw({make("GOOD1.BIN", random_bytes(3000, 3), false, false), make("BAD1.BIN", random_bytes(3000, 4), true, true),
+               make("GOOD2.BIN", random_bytes(40000, 5), true, false), make("BAD2.BIN", random_bytes(10, 6), false, true)});
 
   RunResult r = run_host(file_, {"-ti"});
   EXPECT_EQ(r.out, prelude() + "Testing GOOD1.BIN\n" + byte_count(3000) + "OK   \n" + "Testing BAD1.BIN\n" +
@@ -160,10 +151,10 @@ TEST_F(TestCommand, GarbledEntriesNeedThePassword) {
   // right password each is decoded from its first character on.
   for (std::string password : {"k", "Pw"}) {
     SCOPED_TRACE(password);
-    FixtureEntry stored_garbled = entry("LOCKED.TXT", pattern(30000, 7));
+    FixtureEntry stored_garbled = entry("LOCKED.TXT", random_bytes(30000, 7));
     stored_garbled.password = password;
     stored_garbled.header.garble_modifier = 0x9C;
-    FixtureEntry packed_garbled = entry("LOCKED.BIN", pattern(30000, 7), true);
+    FixtureEntry packed_garbled = entry("LOCKED.BIN", random_bytes(30000, 7), true);
     packed_garbled.password = password;
     packed_garbled.header.garble_modifier = 0x01;
     program({stored_garbled, entry("OPEN.TXT", bytes_of("open")), packed_garbled});
