@@ -1,4 +1,4 @@
-// Selecting entries by DOS file specifications: an optional path part (up to
+// Selecting entries by DOS file name patterns: an optional path part (up to
 // the last '\' or ':') compared exactly with the entry's stored path, and a
 // name part with '*' and '?' matched against the entry's own name.
 #include "files/selection.h"
