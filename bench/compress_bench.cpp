@@ -1,7 +1,9 @@
-// Compressor throughput at each level, on three kinds of input of 1 MiB:
+// Compressor throughput at each level, on four kinds of input of 1 MiB:
 // text (words of a small vocabulary in pseudo-random order, much like prose
-// or source code), incompressible bytes, and one repeated byte (the longest
-// matches everywhere). Reported as bytes of input per second.
+// or source code), incompressible bytes, one repeated byte (the longest
+// matches everywhere), and random letters of a two-letter alphabet (many
+// matches of every length at every position: the deepest match trees).
+// Reported as bytes of input per second.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -28,6 +30,8 @@ std::vector<uint8_t> make_input(int kind) {
       bytes.insert(bytes.end(), word, word + std::strlen(word));
     } else if (kind == 1) {
       bytes.push_back(static_cast<uint8_t>(next() >> 24));
+    } else if (kind == 3) {
+      bytes.push_back(static_cast<uint8_t>('a' + (next() >> 31)));
     } else {
       bytes.push_back('x');
     }
@@ -50,7 +54,7 @@ void BM_Compress(benchmark::State& state) {
 }
 BENCHMARK(BM_Compress)
     ->ArgNames({"level", "kind"})
-    ->ArgsProduct({{1, 2, 3}, {0, 1, 2}})  // kind: 0 text, 1 random, 2 one byte
+    ->ArgsProduct({{1, 2, 3}, {0, 1, 2, 3}})  // kind: 0 text, 1 random, 2 one byte, 3 two letters
     ->Unit(benchmark::kMillisecond);
 
 void BM_Crc32(benchmark::State& state) {
