@@ -17,7 +17,6 @@
 namespace ruvedi::platform {
 
 namespace {
-int saved_stdout = -1;
 int stdout_is_terminal = -1;  // unknown until the first progress display
 }
 
@@ -60,20 +59,6 @@ int read_console_char() {
   }
   sigprocmask(SIG_SETMASK, &original, nullptr);
   return result;
-}
-
-void stdout_to_null() {
-  fflush(stdout);
-  saved_stdout = dup(STDOUT_FILENO);
-  if (freopen("/dev/null", "w", stdout) == nullptr) return;
-}
-
-void stdout_to_console() {
-  if (saved_stdout < 0) return;
-  fflush(stdout);
-  dup2(saved_stdout, STDOUT_FILENO);
-  close(saved_stdout);
-  saved_stdout = -1;
 }
 
 void flush_progress() {
