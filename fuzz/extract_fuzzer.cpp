@@ -7,12 +7,15 @@
 //
 // The finding this target looks for, beyond crashes, hangs and sanitizer
 // reports, is a file touched outside OUT. The link wraps every call by which
-// the program touches a path (fopen, mkdir, chmod, unlink; see CMakeLists.txt),
+// the program touches a path (fopen, open, mkdir, rename, unlink; see CMakeLists.txt),
 // and while the program runs, a path that does not lie below OUT, or that
 // holds a ".." component, aborts before the call is made. The sandbox holds no
 // symbolic links and the program makes none, so a path that passes cannot
 // leave OUT.
+#include <fcntl.h>
 #include <sys/stat.h>
+
+#include <cstdarg>
 
 #include <cstdint>
 #include <cstdio>
@@ -63,8 +66,9 @@ void check_path(const char* operation, const char* path) {
 extern "C" {
 
 FILE* __real_fopen(const char* path, const char* mode);
+int __real_open(const char* path, int flags, ...);
 int __real_mkdir(const char* path, mode_t mode);
-int __real_chmod(const char* path, mode_t mode);
+int __real_rename(const char* from, const char* to);
 int __real_unlink(const char* path);
 
 FILE* __wrap_fopen(const char* path, const char* mode) {
@@ -75,9 +79,23 @@ int __wrap_mkdir(const char* path, mode_t mode) {
   check_path("mkdir", path);
   return __real_mkdir(path, mode);
 }
-int __wrap_chmod(const char* path, mode_t mode) {
-  check_path("chmod", path);
-  return __real_chmod(path, mode);
+// The program opens files to write them (the temporary output files), which
+// must lie below OUT, and folders on the way to OUT to read their listings.
+int __wrap_open(const char* path, int flags, ...) {
+  mode_t mode = 0;
+  if (flags & O_CREAT) {
+    va_list args;
+    va_start(args, flags);
+    mode = static_cast<mode_t>(va_arg(args, int));
+    va_end(args);
+  }
+  if (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) check_path("open", path);
+  return __real_open(path, flags, mode);
+}
+int __wrap_rename(const char* from, const char* to) {
+  check_path("rename", from);
+  check_path("rename", to);
+  return __real_rename(from, to);
 }
 int __wrap_unlink(const char* path) {
   check_path("unlink", path);

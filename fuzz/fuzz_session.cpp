@@ -22,9 +22,10 @@
 #include "control/exit_handling.h"
 #include "decode/entry_decoder.h"
 #include "files/listing.h"
-#include "files/output_target.h"
 #include "files/selection.h"
 #include "fuzz_exit.h"
+#include "platform/directory_cache.h"
+#include "platform/output_file.h"
 #include "platform/program.h"
 
 extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t max_size);
@@ -65,7 +66,7 @@ void walk_archive(int (*action)()) {
       }
       budget -= entry_header.original_size;
     }
-    if (action()) ++file_count;
+    if (action()) count_one(file_count);
   }
   print_list_totals();
 }
@@ -118,8 +119,9 @@ void reset_state() {
   archive_input = nullptr;
   error_count = 0;
   file_count = 0;
-  output_target.file = nullptr;
-  output_target.path[0] = 0;
+  platform::output_discard();
+  // The harness empties the destination between inputs.
+  platform::forget_directories();
   entry_header.secured = false;
   entry_header.envelope_position = 0;
   memset(window, 0, sizeof window);  // it carries over between entries, not between runs

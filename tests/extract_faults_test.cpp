@@ -1,7 +1,12 @@
 // End-to-end tests of extraction cut short: a full disk, a break signal while
-// a large file is being written, damaged compressed data, and a CRC mismatch.
-// Whatever ends the run while a file is being written, that file must not be
-// left behind; files finished before it stay.
+// a large file is being written, a killed run, damaged compressed data, Quit,
+// and a CRC mismatch. Whatever ends the run while a file is being written,
+// nothing of it is left behind (no part file, no temporary file), a file it
+// was to replace keeps its bytes, date-time and permissions, and files
+// finished before it stay. Only SIGKILL, which nothing can catch, leaves one
+// temporary file, named for its target.
+#include <sys/stat.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -100,11 +105,43 @@ std::set<std::string> files_in(const fs::path& folder) {
   return names;
 }
 
+// The temporary files an extraction leaves beside its target.
+std::set<std::string> temporary_files_in(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const std::string& name : files_in(folder)) {
+    if (name.find(".ruvedi-") != std::string::npos) names.insert(name);
+  }
+  return names;
+}
+
+// An existing file that an extraction would replace: what must survive
+// every way out before the new one is complete.
+struct OldFile {
+  std::string bytes = "the user's own file";
+  mode_t mode = 0640;
+  int64_t mtime = local_seconds(1999, 12, 31, 23, 59, 58);
+
+  void make(const fs::path& path) const {
+    write_file(path, bytes);
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+    ASSERT_TRUE(set_modification_time(path, mtime));
+  }
+  void expect_intact(const fs::path& path) const {
+    struct stat status = status_of(path);
+    EXPECT_EQ(status.st_mode & 07777, mode) << path;
+    EXPECT_EQ(status.st_mtime, mtime) << path;
+    EXPECT_EQ(read_text(path), bytes) << path;
+  }
+};
+
 class ExtractFaultsTest : public ::testing::Test {
  protected:
   void SetUp() override { fs::create_directory(work_); }
   void write_program(const std::vector<uint8_t>& archive) {
     write_file(program_, program_file_with(archive));
+  }
+  void empty_work() {
+    for (const auto& item : fs::directory_iterator(work_)) fs::remove_all(item.path());
   }
   std::string prelude() const { return run_preamble(program_); }
 
@@ -113,7 +150,7 @@ class ExtractFaultsTest : public ::testing::Test {
   fs::path work_ = tmp_ / "work";
 };
 
-TEST_F(ExtractFaultsTest, FullDiskRemovesThePartialFile) {
+TEST_F(ExtractFaultsTest, FullDiskLeavesNoPartFileAndTheOldFileAsItWas) {
   struct Row {
     const char* what;
     FixtureEntry entry;
@@ -128,28 +165,35 @@ TEST_F(ExtractFaultsTest, FullDiskRemovesThePartialFile) {
   const Row rows[] = {
       {"stored binary", stored("BIG.BIN", big), 100000, false},
       {"compressed binary", packed, 100000, false},
-      {"text written byte by byte", text, 4500, true},
+      {"text", text, 4500, true},
       {"binary whose tail fails at the close", stored("BIG.BIN", std::string(5000, 'b')), 4500, true},
   };
+  const OldFile old;
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.what);
-    for (const auto& item : fs::directory_iterator(work_)) fs::remove_all(item.path());
-    write_program(build_archive(main_header(), {stored("FIRST.TXT", "first"), row.entry,
-                                                stored("LAST.TXT", "last")}));
-    RunOptions options;
-    options.cwd = work_;
-    options.file_size_limit = row.limit;
-    RunResult r = run_host(program_, {"-xiy"}, options);
+    for (bool overwrite : {false, true}) {
+      SCOPED_TRACE(std::string(row.what) + (overwrite ? ", over an existing file" : ", a new file"));
+      empty_work();
+      const std::string& name = row.entry.header.name;
+      if (overwrite) old.make(work_ / name);
+      write_program(build_archive(main_header(), {stored("FIRST.TXT", "first"), row.entry,
+                                                  stored("LAST.TXT", "last")}));
+      RunOptions options;
+      options.cwd = work_;
+      options.file_size_limit = row.limit;
+      RunResult r = run_host(program_, {"-xiy"}, options);
 
-    const std::string& name = row.entry.header.name == "BIG.TXT" ? "BIG.TXT" : "BIG.BIN";
-    std::string method = row.entry.compress ? "Uncompressing " : "Unstoring     ";
-    EXPECT_EQ(r.out, prelude() + stored_entry_lines("FIRST.TXT", 5) + "Extracting " + name + "\n" +
-                         method + byte_count(row.entry.data.size()) +
-                         (row.verdict_before_failure ? "OK   \n" : "") +
-                         "\nCan't write file!  Disk full?\n");
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(files_in(work_), std::set<std::string>{"FIRST.TXT"});
-    EXPECT_EQ(read_text(work_ / "FIRST.TXT"), "first");
+      std::string method = row.entry.compress ? "Uncompressing " : "Unstoring     ";
+      EXPECT_EQ(r.out, prelude() + stored_entry_lines("FIRST.TXT", 5) + "Extracting " + name + "\n" +
+                           method + byte_count(row.entry.data.size()) +
+                           (row.verdict_before_failure ? "OK   \n" : "") +
+                           "\nCan't write file!  Disk full?\n");
+      EXPECT_EQ(r.exit_code, 1);
+      std::set<std::string> expected{"FIRST.TXT"};
+      if (overwrite) expected.insert(name);
+      EXPECT_EQ(files_in(work_), expected);
+      EXPECT_EQ(read_text(work_ / "FIRST.TXT"), "first");
+      if (overwrite) old.expect_intact(work_ / name);
+    }
   }
 }
 
@@ -166,7 +210,18 @@ bool only_progress_displays(const std::string& text) {
   return true;
 }
 
-TEST_F(ExtractFaultsTest, BreakSignalWhileWritingRemovesThePartialFile) {
+// Waits until the extraction of a large entry has begun writing: its
+// temporary file has appeared.
+bool wait_for_temporary_file(const fs::path& folder) {
+  auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (temporary_files_in(folder).empty()) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return true;
+}
+
+TEST_F(ExtractFaultsTest, BreakSignalWhileWritingLeavesNoPartFileAndTheOldFileAsItWas) {
   // 256 MiB of output: the program is still writing when the signal comes. If
   // the test is slow to send it, the program waits on its unread standard
   // output (a display per 26624 bytes) long before its end, so it cannot
@@ -175,37 +230,62 @@ TEST_F(ExtractFaultsTest, BreakSignalWhileWritingRemovesThePartialFile) {
   FixtureEntry big = zeros_entry("BIG.BIN", kBlocks);
   write_program(raw_archive({stored("FIRST.TXT", "first")}, {big.header, stored("LAST.TXT", "").header},
                             {big.data, {}}));
+  const OldFile old;
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(strsignal(signal_number));
-    for (const auto& item : fs::directory_iterator(work_)) fs::remove_all(item.path());
-    RunOptions options;
-    options.cwd = work_;
-    RunningProgram program({host_program().string(), program_.string(), "-xy"}, options);
+    for (bool overwrite : {false, true}) {
+      SCOPED_TRACE(std::string(strsignal(signal_number)) + (overwrite ? ", over an existing file" : ""));
+      empty_work();
+      if (overwrite) old.make(work_ / "BIG.BIN");
+      RunOptions options;
+      options.cwd = work_;
+      RunningProgram program({host_program().string(), program_.string(), "-xy"}, options);
+      ASSERT_TRUE(wait_for_temporary_file(work_));
+      program.send_signal(signal_number);
+      RunResult r = program.finish();
 
-    const fs::path output = work_ / "BIG.BIN";
-    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!fs::exists(output) && std::chrono::steady_clock::now() < give_up) {
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      const std::string head = prelude() + "Extracting FIRST.TXT\nUnstoring     " + byte_count(5) +
+                               "   0%\b\b\b\b\b 100%\b\b\b\b\bOK   \n" +
+                               "Extracting BIG.BIN\nUncompressing " +
+                               byte_count(kBlocks << 24);
+      const std::string tail = "\nBreak signaled!\n";
+      ASSERT_GE(r.out.size(), head.size() + tail.size()) << r.out;
+      EXPECT_EQ(r.out.substr(0, head.size()), head);
+      EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+      EXPECT_TRUE(only_progress_displays(
+          r.out.substr(head.size(), r.out.size() - head.size() - tail.size())));
+      EXPECT_EQ(r.exit_code, 1);
+      std::set<std::string> expected{"FIRST.TXT"};
+      if (overwrite) expected.insert("BIG.BIN");
+      EXPECT_EQ(files_in(work_), expected);
+      if (overwrite) old.expect_intact(work_ / "BIG.BIN");
     }
-    ASSERT_TRUE(fs::exists(output));
-    program.send_signal(signal_number);
-    RunResult r = program.finish();
-
-    const std::string head = prelude() + "Extracting FIRST.TXT\nUnstoring     " + byte_count(5) +
-                             "   0%\b\b\b\b\b 100%\b\b\b\b\bOK   \n" +
-                             "Extracting BIG.BIN\nUncompressing " + byte_count(kBlocks << 24);
-    const std::string tail = "\nBreak signaled!\n";
-    ASSERT_GE(r.out.size(), head.size() + tail.size()) << r.out;
-    EXPECT_EQ(r.out.substr(0, head.size()), head);
-    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
-    EXPECT_TRUE(only_progress_displays(
-        r.out.substr(head.size(), r.out.size() - head.size() - tail.size())));
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(files_in(work_), std::set<std::string>{"FIRST.TXT"});
   }
 }
 
-TEST_F(ExtractFaultsTest, DamagedCompressedDataRemovesThePartialFile) {
+TEST_F(ExtractFaultsTest, AKilledRunLeavesOneTemporaryFileNamedForItsTarget) {
+  // Nothing can clean up after SIGKILL: what remains is one file whose name
+  // says what it is, and the old file as it was.
+  FixtureEntry big = zeros_entry("BIG.BIN", 16);
+  write_program(raw_archive({}, {big.header}, {big.data}));
+  const OldFile old;
+  old.make(work_ / "BIG.BIN");
+  RunOptions options;
+  options.cwd = work_;
+  RunningProgram program({host_program().string(), program_.string(), "-xy"}, options);
+  ASSERT_TRUE(wait_for_temporary_file(work_));
+  program.send_signal(SIGKILL);
+  RunResult r = program.finish();
+  EXPECT_EQ(r.exit_code, 128 + SIGKILL);
+  std::set<std::string> temporary = temporary_files_in(work_);
+  ASSERT_EQ(temporary.size(), 1u);
+  const std::string& name = *temporary.begin();
+  EXPECT_EQ(name.substr(0, 16), ".BIG.BIN.ruvedi-") << name;
+  EXPECT_EQ(name.size(), 22u) << name;
+  EXPECT_EQ(files_in(work_), (std::set<std::string>{"BIG.BIN", name}));
+  old.expect_intact(work_ / "BIG.BIN");
+}
+
+TEST_F(ExtractFaultsTest, DamagedDataOrQuitLeavesNoPartFileAndTheOldFileAsItWas) {
   // A first block of 65535 zero literals (two whole windows reach the file),
   // then a block whose pre-code has one length of 1: an incomplete code.
   BitStream bits;
@@ -218,33 +298,60 @@ TEST_F(ExtractFaultsTest, DamagedCompressedDataRemovesThePartialFile) {
   h.method = 1;
   h.original_size = 100000;
   write_program(raw_archive({stored("FIRST.TXT", "first")}, {h}, {bits.bytes()}));
-
-  RunOptions options;
-  options.cwd = work_;
-  RunResult r = run_host(program_, {"-xiy"}, options);
-  EXPECT_EQ(r.out, prelude() + stored_entry_lines("FIRST.TXT", 5) + "Extracting BAD.BIN\n" +
-                       "Uncompressing " + byte_count(100000) + "\nBad file data\n");
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(files_in(work_), std::set<std::string>{"FIRST.TXT"});
+  const OldFile old;
+  const std::string extracting = "Extracting BAD.BIN\nUncompressing " + byte_count(100000);
+  struct Row {
+    bool overwrite;
+    std::vector<std::string> args;
+    std::string answers;
+    std::string lines;
+  };
+  const Row rows[] = {
+      {false, {"-xiy"}, "", extracting + "\nBad file data\n"},
+      {true, {"-xiy"}, "", extracting + "\nBad file data\n"},
+      // The old file is older than the entry: "exists", and Quit ends the run.
+      {true, {"-xi"}, "q\n", padded("BAD.BIN") + " exists, Overwrite? "},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.args[0] + (row.overwrite ? ", over an existing file" : ""));
+    empty_work();
+    if (row.overwrite) old.make(work_ / "BAD.BIN");
+    RunOptions options;
+    options.cwd = work_;
+    options.stdin_text = row.answers;
+    RunResult r = run_host(program_, row.args, options);
+    EXPECT_EQ(r.out, prelude() + stored_entry_lines("FIRST.TXT", 5) + row.lines);
+    EXPECT_EQ(r.exit_code, 1);
+    std::set<std::string> expected{"FIRST.TXT"};
+    if (row.overwrite) expected.insert("BAD.BIN");
+    EXPECT_EQ(files_in(work_), expected);
+    if (row.overwrite) old.expect_intact(work_ / "BAD.BIN");
+  }
 }
 
-TEST_F(ExtractFaultsTest, CrcMismatchKeepsTheFile) {
+TEST_F(ExtractFaultsTest, CrcMismatchKeepsTheNewFile) {
   pack::HeaderFields h = file_header("A.TXT", kEntryStamp);
   h.original_size = 5;
   h.file_crc = pack::crc32_of(bytes_of("hello")) ^ 1;
   h.file_mode = 0x21;
   write_program(raw_archive({}, {h}, {bytes_of("hello")}));
-
-  RunOptions options;
-  options.cwd = work_;
-  RunResult r = run_host(program_, {"-xiy"}, options);
-  EXPECT_EQ(r.out, prelude() + "Extracting A.TXT\nUnstoring     " + byte_count(5) + "Data error!\n" +
-                       count_line(1) + errors_line(1));
-  EXPECT_EQ(r.exit_code, 1);
-  // The file stays, complete, with its date-time and attributes.
-  EXPECT_EQ(read_text(work_ / "A.TXT"), "hello");
-  EXPECT_EQ(status_of(work_ / "A.TXT").st_mtime, local_seconds(2001, 2, 3, 4, 5, 6));
-  EXPECT_EQ(status_of(work_ / "A.TXT").st_mode & 0222, 0u);
+  for (bool overwrite : {false, true}) {
+    SCOPED_TRACE(overwrite ? "over an existing file" : "a new file");
+    empty_work();
+    if (overwrite) OldFile().make(work_ / "A.TXT");
+    RunOptions options;
+    options.cwd = work_;
+    RunResult r = run_host(program_, {"-xiy"}, options);
+    EXPECT_EQ(r.out, prelude() + "Extracting A.TXT\nUnstoring     " + byte_count(5) + "Data error!\n" +
+                         count_line(1) + errors_line(1));
+    EXPECT_EQ(r.exit_code, 1);
+    // The new file stands in the place of the old, complete, with its
+    // date-time and attributes.
+    EXPECT_EQ(files_in(work_), std::set<std::string>{"A.TXT"});
+    EXPECT_EQ(read_text(work_ / "A.TXT"), "hello");
+    EXPECT_EQ(status_of(work_ / "A.TXT").st_mtime, local_seconds(2001, 2, 3, 4, 5, 6));
+    EXPECT_EQ(status_of(work_ / "A.TXT").st_mode & 0222, 0u);
+  }
 }
 
 }  // namespace

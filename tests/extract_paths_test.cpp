@@ -1,15 +1,22 @@
 // Unit tests of the pieces under extraction that need no archive: the check
 // that keeps stored names inside the destination, the walk over path
-// separators, the DOS date-time conversions and the file services on DOS paths.
+// separators, the DOS date-time conversions and the file services on DOS
+// paths: the lookup of names without regard to case, what stands at a path,
+// and the output file that replaces its target only when complete.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <set>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "files/actions.h"
+#include "platform/directory_cache.h"
+#include "platform/dos_path.h"
 #include "platform/files.h"
+#include "platform/output_file.h"
 #include "support/extraction_text.h"
 #include "support/test_support.h"
 
@@ -104,92 +111,203 @@ TEST(DosDateTimeTest, TimesOutsideTheDosRangeReadAsZero) {
   EXPECT_EQ(platform::unix_to_dos_date_time(0), 0u);  // 1970
 }
 
+TEST(DosDateTimeTest, FieldsOutOfRangeGiveTheNearestValidMoment) {
+  struct Case {
+    const char* what;
+    uint32_t packed;
+    int64_t expected;
+  };
+  auto raw = [](unsigned year, unsigned month, unsigned day, unsigned hour, unsigned minute, unsigned half_seconds) {
+    return (year - 1980) << 25 | month << 21 | day << 16 | hour << 11 | minute << 5 | half_seconds;
+  };
+  const Case cases[] = {
+      {"zero", 0, local_seconds(1980, 1, 1, 0, 0, 0)},
+      {"month 0", raw(2001, 0, 3, 4, 5, 3), local_seconds(2001, 1, 3, 4, 5, 6)},
+      {"month 15", raw(2001, 15, 3, 4, 5, 3), local_seconds(2001, 12, 3, 4, 5, 6)},
+      {"day 0", raw(2001, 2, 0, 4, 5, 3), local_seconds(2001, 2, 1, 4, 5, 6)},
+      {"31 April", raw(2001, 4, 31, 4, 5, 3), local_seconds(2001, 4, 30, 4, 5, 6)},
+      {"30 February of a leap year", raw(2004, 2, 30, 0, 0, 0), local_seconds(2004, 2, 29, 0, 0, 0)},
+      {"29 February 2100", raw(2100, 2, 29, 0, 0, 0), local_seconds(2100, 2, 28, 0, 0, 0)},
+      {"hour 31, minute 63, 62 seconds", raw(2001, 2, 3, 31, 63, 31), local_seconds(2001, 2, 3, 23, 59, 58)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::dos_date_time_to_unix(c.packed), c.expected) << c.what;
+  }
+}
+
 // The file services take DOS spellings relative to the current directory.
 class FileServicesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(getcwd(saved_cwd_, sizeof saved_cwd_), nullptr);
     ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+    platform::forget_directories();  // the listings of another test's folder
   }
-  void TearDown() override { ASSERT_EQ(chdir(saved_cwd_), 0); }
-  mode_t mode_of(const char* host_path) {
+  void TearDown() override {
+    platform::output_discard();
+    ASSERT_EQ(chdir(saved_cwd_), 0);
+  }
+  static mode_t mode_of(const char* host_path) {
     struct stat status;
-    EXPECT_EQ(stat(host_path, &status), 0) << host_path;
+    EXPECT_EQ(lstat(host_path, &status), 0) << host_path;
     return status.st_mode & 07777;
+  }
+  static std::set<std::string> names_here() {
+    std::set<std::string> names;
+    for (const auto& item : std::filesystem::directory_iterator(".")) names.insert(item.path().filename());
+    return names;
+  }
+  // Writes text as the new version of dos_path, as an extraction does.
+  static platform::OutputEnd put(const char* dos_path, std::string_view text,
+                                 platform::ReadOnly read_only = platform::ReadOnly::kAsTheSystemGives,
+                                 uint32_t stamp = dos_date_time(2001, 2, 3, 4, 5, 6)) {
+    platform::PathStatus target = platform::query_path(dos_path);
+    EXPECT_TRUE(platform::output_open(dos_path, target, read_only)) << dos_path;
+    EXPECT_TRUE(platform::output_write(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    return platform::output_finish(stamp);
   }
 
   TempDir dir_;
   char saved_cwd_[4096];
 };
 
-TEST_F(FileServicesTest, DirectoriesAreNeverOpenedOrDeletedAsFiles) {
-  ASSERT_TRUE(platform::make_directory("SUB"));
-  EXPECT_FALSE(platform::make_directory("SUB"));  // it exists
-  for (const char* mode : {"rb", "r+b", "wb", "w"}) {
-    EXPECT_EQ(platform::open_file("SUB", mode), nullptr) << mode;
-  }
-  EXPECT_NE(platform::remove_file("SUB"), 0);
-  EXPECT_TRUE(std::filesystem::is_directory(dir_ / "SUB"));
-
-  uint16_t attributes = 0;
-  ASSERT_TRUE(platform::get_attributes("SUB", &attributes));
-  EXPECT_EQ(attributes & 0x10, 0x10);
-  EXPECT_FALSE(platform::get_attributes("NONE", &attributes));
-}
-
-TEST_F(FileServicesTest, PathsAreMappedFromDosSpelling) {
-  ASSERT_EQ(mkdir("sub", 0755), 0);
-  FILE* file = platform::open_file("C:SUB\\New.Txt", "wb");
-  ASSERT_NE(file, nullptr);
-  fputs("x", file);
-  fclose(file);
-  EXPECT_EQ(test::read_text(dir_ / "sub" / "New.Txt"), "x");
-  uint16_t attributes = 0xFFFF;
-  ASSERT_TRUE(platform::get_attributes("SUB\\NEW.TXT", &attributes));
-  EXPECT_EQ(attributes, 0);
-  EXPECT_EQ(platform::remove_file("sub\\new.txt"), 0);
-  EXPECT_FALSE(std::filesystem::exists(dir_ / "sub" / "New.Txt"));
-}
-
-TEST_F(FileServicesTest, ReadOnlyBitIsTheWritePermission) {
-  test::write_file(dir_ / "A.TXT", "a");
-  ASSERT_EQ(chmod("A.TXT", 0664), 0);
-
-  ASSERT_TRUE(platform::set_attributes("A.TXT", 0x21));
-  EXPECT_EQ(mode_of("A.TXT"), 0444u);  // every write permission goes
-  uint16_t attributes = 0;
-  ASSERT_TRUE(platform::get_attributes("A.TXT", &attributes));
-  EXPECT_EQ(attributes, 0x01);
-
-  ASSERT_TRUE(platform::set_attributes("A.TXT", 0x20));
-  EXPECT_EQ(mode_of("A.TXT"), 0644u);  // the owner may write again
-  ASSERT_TRUE(platform::get_attributes("A.TXT", &attributes));
-  EXPECT_EQ(attributes, 0);
-
-  // Hidden and system have no counterpart here.
-  ASSERT_TRUE(platform::set_attributes("A.TXT", 0x06));
-  EXPECT_EQ(mode_of("A.TXT"), 0644u);
-
-  // A read-only directory would stop files being made in it, which DOS never does.
+TEST_F(FileServicesTest, WhatStandsAtAPathIsSeenWithoutFollowingLinks) {
+  test::write_file(dir_ / "FILE", "x");
+  ASSERT_EQ(chmod("FILE", 0640), 0);
+  ASSERT_TRUE(test::set_modification_time(dir_ / "FILE", local_seconds(2001, 2, 3, 4, 5, 6)));
   ASSERT_EQ(mkdir("DIR", 0755), 0);
-  EXPECT_TRUE(platform::set_attributes("DIR", 0x01));
-  EXPECT_EQ(mode_of("DIR"), 0755u);
-  EXPECT_FALSE(platform::set_attributes("NONE", 0x01));
+  ASSERT_EQ(mkfifo("FIFO", 0644), 0);
+  ASSERT_EQ(symlink("FILE", "LINK"), 0);
+  ASSERT_EQ(symlink("NOWHERE", "DANGLING"), 0);
+  ASSERT_EQ(symlink("DIR", "TO_DIR"), 0);
+  struct Case {
+    const char* path;
+    platform::EntryKind kind;
+    uint32_t date_time;
+    unsigned permissions;
+  };
+  using enum platform::EntryKind;
+  const Case cases[] = {
+      {"FILE", kFile, dos_date_time(2001, 2, 3, 4, 5, 6), 0640},
+      {"file", kFile, dos_date_time(2001, 2, 3, 4, 5, 6), 0640},
+      {"C:DIR", kDirectory, 0, 0},
+      {"FIFO", kOther, 0, 0},  // seen, never opened: opening it would wait for a writer
+      {"LINK", kLink, 0, 0},
+      {"DANGLING", kLink, 0, 0},
+      {"NONE", kMissing, 0, 0},
+      {"NONE\\FILE", kMissing, 0, 0},
+      {"FILE\\X", kMissing, 0, 0},
+  };
+  for (const Case& c : cases) {
+    platform::PathStatus status = platform::query_path(c.path);
+    EXPECT_EQ(status.kind, c.kind) << c.path;
+    EXPECT_EQ(status.date_time, c.date_time) << c.path;
+    EXPECT_EQ(status.permissions, c.permissions) << c.path;
+  }
+  EXPECT_EQ(platform::check_folder("dir"), platform::FolderCheck::kFolder);
+  EXPECT_EQ(platform::check_folder("FILE"), platform::FolderCheck::kNotFolder);
+  EXPECT_EQ(platform::check_folder("NONE"), platform::FolderCheck::kMissing);
+  EXPECT_EQ(platform::check_folder("TO_DIR"), platform::FolderCheck::kFolder);  // followed
 }
 
-TEST_F(FileServicesTest, DateTimeOfAnOpenFile) {
-  test::write_file(dir_ / "A.TXT", "a");
-  const uint32_t stamp = dos_date_time(2001, 2, 3, 4, 5, 6);
-  FILE* file = platform::open_file("A.TXT", "r+b");
-  ASSERT_NE(file, nullptr);
-  ASSERT_TRUE(platform::set_file_date_time(file, stamp));
-  EXPECT_EQ(platform::get_file_date_time(file), stamp);
-  fclose(file);
+TEST_F(FileServicesTest, ASpellingMissingExactlyIsTheFirstInByteOrder) {
+  for (const char* name : {"readme", "ReadMe", "README", "ReAdMe"}) test::write_file(dir_ / name, name);
+  char host[platform::kHostPathCapacity];
+  struct Case {
+    const char* dos_path;
+    const char* host_path;
+  };
+  const Case cases[] = {
+      {"ReadMe", "ReadMe"},  // the exact spelling wins
+      {"rEADME", "README"},  // 'R' < 'r', 'E' < 'e'
+      {"C:rEaDmE", "README"},
+      {"Sub\\File", "Sub/File"},  // nothing there: kept as spelled
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(platform::to_host_path(c.dos_path, host, sizeof host)) << c.dos_path;
+    EXPECT_STREQ(host, c.host_path) << c.dos_path;
+  }
+  ASSERT_TRUE(platform::make_directory("sub"));
+  ASSERT_TRUE(platform::to_host_path("SUB\\README", host, sizeof host));
+  EXPECT_STREQ(host, "sub/README");
+}
 
-  struct stat status;
-  ASSERT_EQ(stat("A.TXT", &status), 0);
-  EXPECT_EQ(status.st_mtime, local_seconds(2001, 2, 3, 4, 5, 6));
-  EXPECT_EQ(status.st_atime, local_seconds(2001, 2, 3, 4, 5, 6));
+TEST_F(FileServicesTest, TheListingsFollowWhatTheProgramMakes) {
+  // Read once, the listings are kept in step with the folders and files the
+  // program makes, so their spellings are found at once.
+  platform::EntryKind kind;
+  char host[platform::kHostPathCapacity];
+  ASSERT_TRUE(platform::to_host_path("X", host, sizeof host, &kind));
+  EXPECT_EQ(kind, platform::EntryKind::kMissing);
+  ASSERT_TRUE(platform::make_directory("New"));
+  ASSERT_TRUE(platform::make_directory("NEW\\Deep"));
+  EXPECT_EQ(put("new\\deep\\File.Txt", "abc"), platform::OutputEnd::kReplaced);
+  ASSERT_TRUE(platform::to_host_path("NEW\\DEEP\\FILE.TXT", host, sizeof host, &kind));
+  EXPECT_STREQ(host, "New/Deep/File.Txt");
+  EXPECT_EQ(kind, platform::EntryKind::kFile);
+  EXPECT_EQ(test::read_text(dir_ / "New" / "Deep" / "File.Txt"), "abc");
+  EXPECT_FALSE(platform::make_directory("new"));  // it exists
+  EXPECT_EQ(platform::open_file("new", "rb"), nullptr);  // a folder is never opened as a file
+}
+
+TEST_F(FileServicesTest, AnOutputReplacesItsTargetOnlyWhenComplete) {
+  test::write_file(dir_ / "A.TXT", "old");
+  ASSERT_EQ(chmod("A.TXT", 0750), 0);
+  ASSERT_TRUE(test::set_modification_time(dir_ / "A.TXT", local_seconds(1999, 1, 1, 0, 0, 0)));
+
+  // Given up half way: the old file stays exactly as it was, nothing else remains.
+  platform::PathStatus target = platform::query_path("A.TXT");
+  ASSERT_TRUE(platform::output_open("A.TXT", target, platform::ReadOnly::kSet));
+  ASSERT_TRUE(platform::output_is_open());
+  EXPECT_EQ(names_here().size(), 2u);  // the target and one temporary file beside it
+  for (const std::string& name : names_here()) {
+    if (name != "A.TXT") {
+      EXPECT_EQ(name.substr(0, 14), ".A.TXT.ruvedi-") << name;
+    }
+  }
+  ASSERT_TRUE(platform::output_write(test::bytes_of("new").data(), 3));
+  platform::output_discard();
+  EXPECT_FALSE(platform::output_is_open());
+  EXPECT_EQ(names_here(), std::set<std::string>{"A.TXT"});
+  EXPECT_EQ(test::read_text(dir_ / "A.TXT"), "old");
+  EXPECT_EQ(mode_of("A.TXT"), 0750u);
+  EXPECT_EQ(test::status_of(dir_ / "A.TXT").st_mtime, local_seconds(1999, 1, 1, 0, 0, 0));
+
+  // Finished: the new file in its place, dated, with the permissions of the
+  // file it replaces less the write permissions of the read-only attribute.
+  EXPECT_EQ(put("a.txt", "new", platform::ReadOnly::kSet), platform::OutputEnd::kReplaced);
+  EXPECT_EQ(test::status_of(dir_ / "A.TXT").st_mtime, local_seconds(2001, 2, 3, 4, 5, 6));
+  EXPECT_EQ(test::status_of(dir_ / "A.TXT").st_atime, local_seconds(2001, 2, 3, 4, 5, 6));
+  EXPECT_EQ(mode_of("A.TXT"), 0550u);
+  EXPECT_EQ(names_here(), std::set<std::string>{"A.TXT"});
+  EXPECT_EQ(test::read_text(dir_ / "A.TXT"), "new");
+
+  // Now read-only: refused, for root too.
+  EXPECT_FALSE(platform::output_open("A.TXT", platform::query_path("A.TXT"), platform::ReadOnly::kClear));
+  EXPECT_EQ(names_here(), std::set<std::string>{"A.TXT"});
+}
+
+TEST_F(FileServicesTest, ALinkAtTheTargetIsReplacedNotWrittenThrough) {
+  test::write_file(dir_ / "OUTSIDE", "keep");
+  ASSERT_EQ(symlink("OUTSIDE", "A.TXT"), 0);
+  ASSERT_EQ(symlink("NOWHERE", "B.TXT"), 0);
+  EXPECT_EQ(put("A.TXT", "new a"), platform::OutputEnd::kReplaced);
+  EXPECT_EQ(put("B.TXT", "new b"), platform::OutputEnd::kReplaced);
+  EXPECT_EQ(test::read_text(dir_ / "OUTSIDE"), "keep");
+  EXPECT_EQ(test::read_text(dir_ / "A.TXT"), "new a");
+  EXPECT_EQ(test::read_text(dir_ / "B.TXT"), "new b");
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir_ / "A.TXT")));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "NOWHERE"));
+
+  // What is neither a file nor a link is never opened. (Made behind the
+  // program's back, so its listings are read again.)
+  ASSERT_EQ(mkfifo("FIFO", 0644), 0);
+  ASSERT_EQ(mkdir("DIR", 0755), 0);
+  platform::forget_directories();
+  for (const char* path : {"FIFO", "DIR"}) {
+    EXPECT_FALSE(platform::output_open(path, platform::query_path(path), platform::ReadOnly::kClear)) << path;
+  }
+  EXPECT_EQ(names_here(), (std::set<std::string>{"A.TXT", "B.TXT", "DIR", "FIFO", "OUTSIDE"}));
 }
 
 }  // namespace

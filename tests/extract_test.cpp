@@ -320,20 +320,24 @@ TEST_F(ExtractTest, OutputPathFromCommandAndDestination) {
   const Row rows[] = {
       {{"-xiy"}, false, "", "Extracting " + name + "\n" + unstoring, "SUB/README.TXT"},
       {{"-eiy"}, false, "", "Extracting " + name + " to README.TXT\n" + unstoring, "README.TXT"},
-      // The destination is upper-cased; an existing folder is found whatever its case.
-      {{"-eiy", "out/"}, true, "", "Extracting " + name + " to OUT\\README.TXT\n" + unstoring,
+      // The destination keeps the case it was typed in, in messages too; an
+      // existing folder is found whatever its case.
+      {{"-eiy", "OUT/"}, true, "", "Extracting " + name + " to OUT\\README.TXT\n" + unstoring,
        "out/README.TXT"},
-      {{"-eiy", "out\\"}, true, "", "Extracting " + name + " to OUT\\README.TXT\n" + unstoring,
+      {{"-eiy", "Out\\"}, true, "", "Extracting " + name + " to Out\\README.TXT\n" + unstoring,
        "out/README.TXT"},
-      {{"-eiy", "out/"}, false, "", "Extracting " + name + " to OUT\\README.TXT\n" + unstoring,
-       "OUT/README.TXT"},
-      {{"-xiy", "out/"}, true, "", "Extracting " + name + " to OUT\\SUB\\README.TXT\n" + unstoring,
+      {{"-eiy", "out/"}, false, "", "Extracting " + name + " to out\\README.TXT\n" + unstoring,
+       "out/README.TXT"},
+      {{"-xiy", "OuT/"}, true, "", "Extracting " + name + " to OuT\\SUB\\README.TXT\n" + unstoring,
        "out/SUB/README.TXT"},
       // Both the destination and the stored folder are made after one question.
-      {{"-xi", "out/"}, false, "y\n",
-       "OUT\\SUB\\README.TXT, Create this directory? Extracting " + name +
-           " to OUT\\SUB\\README.TXT\n" + unstoring,
-       "OUT/SUB/README.TXT"},
+      {{"-xi", "NewDir/"}, false, "y\n",
+       "NewDir\\SUB\\README.TXT, Create this directory? Extracting " + name +
+           " to NewDir\\SUB\\README.TXT\n" + unstoring,
+       "NewDir/SUB/README.TXT"},
+      {{"-xiy", "one/Two/three/"}, false, "",
+       "Extracting " + name + " to one\\Two\\three\\SUB\\README.TXT\n" + unstoring,
+       "one/Two/three/SUB/README.TXT"},
   };
   write_program({stored(name, "readme")});
   for (const Row& row : rows) {
@@ -352,7 +356,7 @@ TEST_F(ExtractTest, ShortStoredNameIsPaddedBeforeTheOutputPath) {
   write_program({stored("A.TXT", "a")});
   fs::create_directory(work_ / "out");
   RunResult r = extract({"-xiy", "out\\"});
-  EXPECT_EQ(r.out, prelude() + "Extracting " + padded("A.TXT") + " to OUT\\A.TXT\nUnstoring     " +
+  EXPECT_EQ(r.out, prelude() + "Extracting " + padded("A.TXT") + " to out\\A.TXT\nUnstoring     " +
                        byte_count(1) + "OK   \n" + count_line(1));
   EXPECT_EQ(read_text(work_ / "out" / "A.TXT"), "a");
 }
@@ -442,34 +446,43 @@ TEST_F(ExtractTest, AttributesOfDosEntriesAndDateTimesOfAll) {
   struct Row {
     uint8_t host_os;
     uint16_t file_mode;
-    bool read_only;
+    unsigned umask;
+    unsigned mode;  // the extracted file's permissions
   };
   const Row rows[] = {
-      {0, 0x21, true},   // read-only and archive
-      {0, 0x01, true},
-      {0, 0x27, true},   // hidden and system have no counterpart
-      {0, 0x20, false},
-      {2, 0x21, false},  // another system's mode bits are not DOS attributes
+      {0, 0x21, 022, 0444},  // read-only and archive
+      {0, 0x01, 022, 0444},
+      {0, 0x27, 022, 0444},  // hidden and system have no counterpart
+      {0, 0x20, 022, 0644},
+      {2, 0x21, 022, 0644},  // another system's mode bits are not DOS attributes
+      {0, 0x21, 077, 0400},
+      // A umask that takes the owner's write permission: a DOS entry that is
+      // not read-only may still be written, another system's keeps what the
+      // system gives; both get their date-time all the same.
+      {0, 0x20, 0222, 0644},
+      {2, 0x20, 0222, 0444},
   };
   // Run as nobody: the date-time must be set before the file turns read-only.
   hand_work_to_nobody();
   for (const Row& row : rows) {
-    SCOPED_TRACE("host " + std::to_string(row.host_os) + " mode " + std::to_string(row.file_mode));
+    SCOPED_TRACE("host " + std::to_string(row.host_os) + " mode " + std::to_string(row.file_mode) +
+                 " umask " + std::to_string(row.umask));
     for (const auto& item : fs::directory_iterator(work_)) fs::remove_all(item.path());
     FixtureEntry entry = stored("A.BIN", "abc");
     entry.header.host_os = row.host_os;
     entry.header.file_mode = row.file_mode;
     write_program({entry});
-    RunResult r = extract({"-xiy"}, "", /*as_nobody=*/true);
+    RunOptions options;
+    options.cwd = work_;
+    options.as_nobody = true;
+    options.umask = row.umask;
+    RunResult r = run_host(program_, {"-xiy"}, options);
     std::string first_line = row.host_os == 0 ? "Extracting A.BIN\n"
                                               : "Extracting A.BIN, Binary file from another OS!\n";
     EXPECT_EQ(r.out, prelude() + first_line + "Unstoring     " + byte_count(3) + "OK   \n" +
                          count_line(1));
     struct stat status = status_of(work_ / "A.BIN");
-    EXPECT_EQ(is_read_only(work_ / "A.BIN"), row.read_only);
-    if (!row.read_only) {
-      EXPECT_NE(status.st_mode & S_IWUSR, 0u);
-    }
+    EXPECT_EQ(status.st_mode & 07777, row.mode);
     EXPECT_EQ(status.st_mtime, entry_seconds());
     EXPECT_EQ(status.st_uid, kNobody);
   }
@@ -513,7 +526,7 @@ TEST_F(ExtractTest, UnsafeNamesAreRefusedAndNothingIsWrittenOutsideTheDestinatio
     write_program({row.entry, stored("OK.TXT", "ok")});
     RunResult r = extract(row.args, "", /*as_nobody=*/true);
     std::string ok_lines = row.args.size() > 1
-                               ? "Extracting " + padded("OK.TXT") + " to OUT\\OK.TXT\nUnstoring     " +
+                               ? "Extracting " + padded("OK.TXT") + " to out\\OK.TXT\nUnstoring     " +
                                      byte_count(2) + "OK   \n"
                                : stored_entry_lines("OK.TXT", 2);
     EXPECT_EQ(r.out, prelude() + "Unsafe path, Skipped " + row.shown_name + "\n" + ok_lines +

@@ -95,7 +95,8 @@ class SelectEntry : public ::testing::Test {
  protected:
   static std::vector<std::string> stored_names() {
     return {"A.TXT",       "a.txt",      "README",     "SUB\\B.TXT", "SUB\\A.TXT",
-            "sub\\a.txt",  "SUB\\DEEP\\A.TXT", "X\\SUB\\A.TXT", "..\\A.TXT", "SUB\\"};
+            "sub\\a.txt",  "SUB\\DEEP\\A.TXT", "X\\SUB\\A.TXT", "..\\A.TXT", "SUB\\",
+            "Docs\\Api\\Ref.md", "docs\\Guide.md", "D\xC4\\X.TXT", "d\xE4\\Y.TXT"};
   }
 
   void set_entry(const std::string& name) {
@@ -134,7 +135,8 @@ using Names = std::vector<std::string>;
 
 TEST_F(SelectEntry, PatternsAgainstStoredNames) {
   const Names all = stored_names();
-  const Names sub_txt{"SUB\\B.TXT", "SUB\\A.TXT"};
+  // The path part is compared without regard to the case of a-z, like the name part.
+  const Names sub_txt{"SUB\\B.TXT", "SUB\\A.TXT", "sub\\a.txt"};
   const struct {
     Names patterns;
     bool match_path;
@@ -143,19 +145,25 @@ TEST_F(SelectEntry, PatternsAgainstStoredNames) {
       {{"*.*"}, false, all},
       {{"*.*"}, true, {"A.TXT", "a.txt", "README"}},
       {{"*.TXT"}, false, {"A.TXT", "a.txt", "SUB\\B.TXT", "SUB\\A.TXT", "sub\\a.txt",
-                          "SUB\\DEEP\\A.TXT", "X\\SUB\\A.TXT", "..\\A.TXT"}},
+                          "SUB\\DEEP\\A.TXT", "X\\SUB\\A.TXT", "..\\A.TXT", "D\xC4\\X.TXT",
+                          "d\xE4\\Y.TXT"}},
       {{"*.TXT"}, true, {"A.TXT", "a.txt"}},
-      {{"SUB\\*.*"}, false, {"SUB\\B.TXT", "SUB\\A.TXT", "SUB\\"}},
-      {{"SUB\\*.*"}, true, {"SUB\\B.TXT", "SUB\\A.TXT", "SUB\\"}},
+      {{"SUB\\*.*"}, false, {"SUB\\B.TXT", "SUB\\A.TXT", "sub\\a.txt", "SUB\\"}},
+      {{"SUB\\*.*"}, true, {"SUB\\B.TXT", "SUB\\A.TXT", "sub\\a.txt", "SUB\\"}},
       {{"SUB\\*.TXT"}, false, sub_txt},
       {{"C:\\SUB\\*.TXT"}, false, sub_txt},
       {{".\\SUB\\*.TXT"}, false, sub_txt},
       {{"..\\SUB\\*.TXT"}, false, sub_txt},
       {{"\\SUB\\*.TXT"}, false, sub_txt},
       {{"C:*.TXT"}, false, {"A.TXT", "a.txt", "SUB\\B.TXT", "SUB\\A.TXT", "sub\\a.txt",
-                            "SUB\\DEEP\\A.TXT", "X\\SUB\\A.TXT", "..\\A.TXT"}},
+                            "SUB\\DEEP\\A.TXT", "X\\SUB\\A.TXT", "..\\A.TXT", "D\xC4\\X.TXT",
+                            "d\xE4\\Y.TXT"}},
       {{"..\\..\\A.TXT"}, false, {"..\\A.TXT"}},
-      {{"SUB\\A.TXT"}, false, {"SUB\\A.TXT"}},  // 'sub\a.txt': the path part is exact
+      {{"SUB\\A.TXT"}, false, {"SUB\\A.TXT", "sub\\a.txt"}},
+      {{"DOCS\\*.MD"}, false, {"docs\\Guide.md"}},
+      {{"docs\\api\\*.*"}, false, {"Docs\\Api\\Ref.md"}},
+      // Only a-z have a case: other bytes are compared as they are.
+      {{"D\xC4\\*.*"}, false, {"D\xC4\\X.TXT"}},
       {{"A.TXT"}, true, {"A.TXT", "a.txt"}},
       {{"SUB/A.TXT"}, false, {}},
       {{"SUB\\"}, false, {"SUB\\"}},

@@ -16,7 +16,7 @@
 
 namespace ruvedi {
 
-int16_t file_count;
+uint16_t file_count;
 
 namespace {
 char archive_buffer[kArchiveBufferSize];
@@ -50,14 +50,14 @@ void process_archive(Command command) {
     switch (command) {
       case Command::List:
         list_entry();
-        ++file_count;
+        count_one(file_count);
         skip_entry_data();
         break;
       case Command::Test:
-        if (test_entry()) ++file_count;
+        if (test_entry()) count_one(file_count);
         break;
       case Command::Extract:
-        if (extract_entry()) ++file_count;
+        if (extract_entry()) count_one(file_count);
         break;
     }
   }

@@ -5,7 +5,7 @@
 
 namespace ruvedi {
 
-extern int16_t file_count;  // entries listed, tested or extracted
+extern uint16_t file_count;  // entries listed, tested or extracted
 
 void process_archive(Command command);
 

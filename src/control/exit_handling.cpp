@@ -1,27 +1,20 @@
-// Every end of the program runs exit_cleanup (registered at start-up), so an
-// output file cut short by an error, a Quit or a break is closed and removed.
+// Every end of the program runs exit_cleanup (registered at start-up), so the
+// temporary file of an output cut short by an error, a Quit or a break is
+// closed and removed, and the file it was to replace stays as it was.
 #include "control/exit_handling.h"
 
 #include <cstdio>
 
 #include "control/options.h"
-#include "files/output_target.h"
 #include "platform/console_io.h"
-#include "platform/files.h"
+#include "platform/output_file.h"
 #include "platform/program.h"
 #include "platform/signals.h"
 
 namespace ruvedi {
 
 void exit_cleanup() {
-  if (output_target.file != nullptr) {
-    fclose(output_target.file);
-    output_target.file = nullptr;
-  }
-  if (output_target.path[0] != 0) {
-    platform::remove_file(output_target.path);
-    output_target.path[0] = 0;
-  }
+  platform::output_discard();
   if (run_options.quiet) platform::stdout_to_console();
 }
 

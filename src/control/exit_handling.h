@@ -3,8 +3,9 @@
 
 namespace ruvedi {
 
-// Closes and deletes an output file that was being written; puts standard
-// output back when it had been sent to the null device.
+// Closes and deletes the temporary file of an output that was being written
+// (the target keeps its old contents); puts standard output back when it had
+// been sent to the null device.
 void exit_cleanup();
 
 // A break (SIGINT, SIGTERM, SIGHUP) is only recorded when it arrives; these

@@ -21,7 +21,7 @@ struct RunOptions {
   uint16_t quiet;
   uint16_t update;
   uint16_t assume_yes;
-  char destination[512];  // upper-cased prefix of every output path; empty: current directory
+  char destination[512];  // prefix of every output path, as typed, with '\' separators; empty: current directory
   char password[512];     // exactly as typed
 };
 
@@ -36,6 +36,12 @@ extern int name_pattern_count;
 extern char own_path[512];       // the program file, in DOS spelling
 extern const char* program_name; // own_path after its last '\'
 
-extern int16_t error_count;  // failed entries; nonzero at the end means exit code 1
+extern uint16_t error_count;  // failed entries; nonzero at the end means exit code 1
+
+// Counts stop at 65535 instead of wrapping, so that no number of failed
+// entries can bring the error count back to 0 and the run to exit code 0.
+inline void count_one(uint16_t& count) {
+  if (count != 0xFFFF) ++count;
+}
 
 }  // namespace ruvedi

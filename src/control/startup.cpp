@@ -16,7 +16,6 @@
 #include "control/driver.h"
 #include "control/exit_handling.h"
 #include "control/options.h"
-#include "files/output_target.h"
 #include "platform/console_io.h"
 #include "platform/dos_path.h"
 #include "platform/program.h"
@@ -29,7 +28,7 @@ char* name_patterns[kMaxNamePatterns];
 int name_pattern_count;
 char own_path[512];
 const char* program_name;
-int16_t error_count;
+uint16_t error_count;
 
 namespace {
 
@@ -167,7 +166,6 @@ void print_help() { printf("%s%s", kUsageLine, kHelpText); }
 
 int run_program(int argc, char** argv) {
   crc_make_table();
-  output_target.path[0] = 0;
   run_options.destination[0] = 0;
   run_options.password[0] = 0;
   platform::own_program_path(own_path, sizeof own_path, argc > 0 ? argv[0] : "");
@@ -187,7 +185,8 @@ int run_program(int argc, char** argv) {
 
   static char all_files[] = "*.*";
   if (name_argument_count == 0) name_arguments[name_argument_count++] = all_files;
-  to_upper_in_place(run_options.destination);
+  // The destination keeps the case it was typed in: upper-cased, it would
+  // name a folder nobody asked for on a host whose names have case.
   for (int i = 0; i < name_argument_count; ++i) {
     char pattern[512];
     snprintf(pattern, sizeof pattern, "%s", name_arguments[i]);

@@ -28,8 +28,8 @@
 #include "decode/bit_input.h"
 #include "decode/code_tables.h"
 #include "files/listing.h"
-#include "files/output_target.h"
 #include "platform/console_io.h"
+#include "platform/output_file.h"
 
 namespace ruvedi {
 
@@ -149,26 +149,20 @@ void decode_entry_data() {
     printf("OK   \n");
   } else {
     printf("Data error!\n");
-    ++error_count;
+    count_one(error_count);
   }
 }
 
 // The CRC covers the bytes as decoded; a text entry from another system loses
-// bit 7 only on its way to the file. Text goes out byte by byte, so that a
-// text-mode stream can translate its line ends.
+// bit 7 only on its way to the file. Text needs no other change here: the
+// host's text files end their lines as the archive's do. Without an open
+// output file (a test) the bytes are only checked.
 void write_output(const uint8_t* bytes, size_t count) {
   crc_update(bytes, count);
   poll_break();
-  FILE* file = output_target.file;
-  if (file == nullptr) return;
-  if (entry_header.file_type == format::kTypeText) {
-    uint8_t keep = entry_header.host_os != format::kHostMsDos ? 0x7F : 0xFF;
-    for (size_t i = 0; i < count; ++i) {
-      if (putc(bytes[i] & keep, file) == EOF) fatal_error("Can't write file!  Disk full?");
-    }
-  } else if (fwrite(bytes, 1, count, file) != count) {
-    fatal_error("Can't write file!  Disk full?");
-  }
+  if (!platform::output_is_open()) return;
+  bool foreign_text = entry_header.file_type == format::kTypeText && entry_header.host_os != format::kHostMsDos;
+  if (!platform::output_write(bytes, count, foreign_text ? 0x7F : 0xFF)) fatal_error("Can't write file!  Disk full?");
 }
 
 // "%4d%%" then five backspaces, so each display overwrites the last and the

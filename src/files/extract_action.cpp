@@ -7,26 +7,27 @@
 // '\' or '/', or a ".." component (between '\' or '/' separators) could reach
 // outside the destination, so such an entry is refused before anything is made.
 //
-// The output file's life is mirrored in output_target so that every way out
-// (a fatal error, Quit, a break) can close and delete a half-written file:
-//   idle      path ""    file none   between entries
-//   claimed   path set   file none   before the open (a directory entry stays here)
-//   writing   path set   file open   until the close
-//   finishing path set   file none   date-time and attributes
-// path is set before the file is created and emptied only after its date-time
-// and attributes are set.
+// The bytes go to a temporary file beside the target (platform/output_file.h),
+// which replaces the target once the entry's data is complete, whatever the
+// CRC verdict. Every way out before that (a fatal error, Quit, a break)
+// removes the temporary file, so the target is either the old file, exactly
+// as it was, or the complete new one. What stands at the target path is looked
+// at, never opened: a link is replaced, not written through; a folder, FIFO,
+// socket or device is refused with "Can't open"; a read-only file is refused
+// whoever runs the program. Every name and path is printed masked (printable.h).
 #include <cstdio>
 #include <cstring>
 
 #include "archive/format.h"
 #include "archive/header_reader.h"
 #include "console/console.h"
+#include "console/printable.h"
 #include "control/options.h"
 #include "decode/entry_decoder.h"
 #include "files/actions.h"
-#include "files/output_target.h"
 #include "files/selection.h"
 #include "platform/files.h"
+#include "platform/output_file.h"
 
 namespace ruvedi {
 
@@ -36,42 +37,26 @@ constexpr int kPathCapacity = 512;  // up to 511 characters and the terminator
 
 char output_path[kPathCapacity];
 char directory_path[kPathCapacity];
-
-// 1 when a file or a directory of this name exists.
-int file_exists(const char* path) {
-  uint16_t attributes;
-  return platform::get_attributes(path, &attributes) ? 1 : 0;
-}
-
-// The date-time of an existing file; 0 when it cannot be opened for reading
-// (a directory, for one), so that every dated entry counts as newer.
-uint32_t get_file_date_time(const char* path) {
-  FILE* file = platform::open_file(path, "rb");
-  if (!file) return 0;
-  uint32_t date_time = platform::get_file_date_time(file);
-  fclose(file);
-  return date_time;
-}
-
-// Opened for update so that the file is neither created nor emptied; a
-// directory or a vanished file is left alone.
-void set_file_date_time(const char* path, uint32_t date_time) {
-  FILE* file = platform::open_file(path, "r+b");
-  if (!file) return;
-  platform::set_file_date_time(file, date_time);
-  fclose(file);
-}
-
-// Only archive, system, hidden and read-only can be given; a failure is ignored.
-void set_file_attributes(const char* path, uint16_t attributes) {
-  platform::set_attributes(path, attributes & format::kAttrSettableMask);
-}
+platform::PathStatus target;  // what stood at output_path when check_overwrite looked
 
 // Asks the overwrite question after its lead-in; 0 to go on, 1 to skip.
 int ask_overwrite(const char* lead_in, const char* path) {
-  printf(lead_in, path);
+  printf(lead_in, printable(path));
   printf("Overwrite? ");
   return ask_yes_no() ? 0 : 1;
+}
+
+// What the entry's DOS attributes ask of the new file's write permissions;
+// entries from other systems keep what the system gives.
+platform::ReadOnly read_only_rule(const EntryHeader& entry) {
+  if (entry.host_os != format::kHostMsDos) return platform::ReadOnly::kAsTheSystemGives;
+  return (entry.file_mode & format::kAttrReadOnly) ? platform::ReadOnly::kSet : platform::ReadOnly::kClear;
+}
+
+void refuse_output(const char* path) {
+  printf("Can't open %s\n", printable(path));
+  report_skipped();
+  count_one(error_count);
 }
 
 }  // namespace
@@ -110,21 +95,20 @@ void make_directories(const char* path, uint8_t file_type) {
     memcpy(directory_path, path, length);
     directory_path[length] = '\0';
 
-    uint16_t attributes;
-    if (platform::get_attributes(directory_path, &attributes)) {
-      if (!(attributes & format::kAttrDirectory)) {
-        printf("Can't make directory %s\n", path);
-        return;
-      }
-    } else {
+    platform::FolderCheck folder = platform::check_folder(directory_path);
+    if (folder == platform::FolderCheck::kNotFolder) {
+      printf("Can't make directory %s\n", printable(path));
+      return;
+    }
+    if (folder == platform::FolderCheck::kMissing) {
       // One question per entry: after a Yes the rest of the path is made silently.
       if (!answer) {
-        printf("%s, Create this directory? ", path);
+        printf("%s, Create this directory? ", printable(path));
         answer = ask_yes_no();
         if (!answer) return;
       }
       if (!platform::make_directory(directory_path)) {
-        printf("Can't make directory %s\n", path);
+        printf("Can't make directory %s\n", printable(path));
         return;
       }
     }
@@ -135,9 +119,12 @@ void make_directories(const char* path, uint8_t file_type) {
 
 int check_overwrite(const char* path) {
   const RunOptions& o = run_options;
-  if (!file_exists(path)) {
+  // Looked at, not opened: a FIFO there would stop the run, and a link is
+  // not followed. Anything but a regular file has the date-time 0.
+  target = platform::query_path(path);
+  if (target.kind == platform::EntryKind::kMissing) {
     if (o.freshen) {
-      printf("%-12s does not exist, ", path);
+      printf("%-12s does not exist, ", printable(path));
       return 1;
     }
     make_directories(path, entry_header.file_type);
@@ -145,13 +132,13 @@ int check_overwrite(const char* path) {
   }
   // n decides before every other switch for an existing target.
   if (o.only_new) {
-    printf("%-12s exists, ", path);
+    printf("%-12s exists, ", printable(path));
     return 1;
   }
   // Date-times compare as unsigned numbers; equal ones are not newer.
-  bool entry_is_newer = entry_header.timestamp > get_file_date_time(path);
+  bool entry_is_newer = entry_header.timestamp > target.date_time;
   if (!o.skip_time_check && (o.freshen || o.update) && !entry_is_newer) {
-    printf("%-12s is same or newer, ", path);
+    printf("%-12s is same or newer, ", printable(path));
     return 1;
   }
   if (o.assume_yes) return 0;
@@ -167,7 +154,7 @@ int extract_entry() {
   if (is_unsafe_name(stored)) {
     printf("Unsafe path, ");
     report_skipped();
-    ++error_count;
+    count_one(error_count);
     return 0;
   }
 
@@ -175,9 +162,9 @@ int extract_entry() {
   size_t stored_length = strlen(stored);
   if (destination_length + stored_length >= kPathCapacity) {
     // Too long to name; refused like a file the system will not create.
-    printf("Can't open %s%s\n", run_options.destination, stored);
+    printf("Can't open %s%s\n", printable(run_options.destination), printable(stored));
     report_skipped();
-    ++error_count;
+    count_one(error_count);
     return 0;
   }
   memcpy(output_path, run_options.destination, destination_length);
@@ -188,25 +175,18 @@ int extract_entry() {
     return 0;
   }
 
-  // Claimed before the file exists, so no moment leaves a file unaccounted for.
-  strcpy(output_target.path, output_path);
   bool is_directory = entry.file_type == format::kTypeDirectory;
-  if (!is_directory) {
-    // Even file types are binary, odd ones text.
-    output_target.file = platform::open_file(output_path, (entry.file_type & 1) ? "w" : "wb");
-    if (!output_target.file) {
-      output_target.path[0] = '\0';
-      printf("Can't open %s\n", output_path);
-      report_skipped();
-      ++error_count;
-      return 0;
-    }
+  // Text and binary files are written alike: the host's text files end their
+  // lines as the archive's do. A directory entry opens nothing.
+  if (!is_directory && !platform::output_open(output_path, target, read_only_rule(entry))) {
+    refuse_output(output_path);
+    return 0;
   }
 
   if (strcmp(output_path, entry.name) == 0) {
-    printf("Extracting %s", entry.name);
+    printf("Extracting %s", printable(entry.name));
   } else {
-    printf("Extracting %-12s to %s", entry.name, output_path);
+    printf("Extracting %-12s to %s", printable(entry.name), printable(output_path));
   }
   if (entry.host_os != format::kHostMsDos && entry.file_type == format::kTypeBinary) {
     printf(", Binary file from another OS!\n");
@@ -217,17 +197,22 @@ int extract_entry() {
 
   decode_entry_data();
 
-  if (!is_directory) {
-    // The last buffered block reaches the disk only now, so a full disk can
-    // still show here; the path stays claimed and the exit removes the file.
-    FILE* file = output_target.file;
-    output_target.file = nullptr;
-    if (fclose(file) != 0) fatal_error("Can't write file!  Disk full?");
+  if (is_directory) return 1;
+  switch (platform::output_finish(entry.timestamp)) {
+    case platform::OutputEnd::kReplaced:
+      return 1;
+    case platform::OutputEnd::kWriteFailed:
+      // The last buffered bytes reach the disk only now, so a full disk can
+      // still show here; the exit removes the temporary file.
+      fatal_error("Can't write file!  Disk full?");
+    case platform::OutputEnd::kNotReplaced:
+      // The system refused to put it in place (a folder where the files of
+      // others may not be replaced): the old file stays; one error, not counted.
+      printf("Can't open %s\n", printable(output_path));
+      count_one(error_count);
+      return 0;
   }
-  set_file_date_time(output_target.path, entry.timestamp);
-  if (entry.host_os == format::kHostMsDos) set_file_attributes(output_target.path, entry.file_mode);
-  output_target.path[0] = '\0';
-  return 1;
+  return 0;
 }
 
 }  // namespace ruvedi

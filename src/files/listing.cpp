@@ -1,5 +1,6 @@
 // The brief and verbose listings. One line (brief) or block (verbose) per
 // selected entry, column headers before the first, totals after the last.
+// Names are shown masked (printable.h); comments follow the a switch.
 //   Filename       Original Compressed Ratio DateTime modified CRC-32   Attr TPMG
 //   README.TXT        12345       6789 0.550 93-05-12 10:20:30 1A2B3C4D A--W B+1
 #include "files/listing.h"
@@ -10,6 +11,7 @@
 #include "archive/format.h"
 #include "archive/header_reader.h"
 #include "console/console.h"
+#include "console/printable.h"
 #include "control/driver.h"
 #include "control/options.h"
 
@@ -85,13 +87,13 @@ void list_entry() {
   if (h.host_os == format::kHostMsDos) format_attributes(attribute_text, h.file_mode);
 
   if (run_options.verbose_list) {
-    printf("%-12s\n", h.name);
+    printf("%-12s\n", printable(h.name));
     if (h.comment[0]) show_comment(h.comment);
     printf("%2d  %-8s ", h.archiver_version, host_name(h.host_os));
   } else if (strlen(h.short_name) > 12) {
-    printf("%-12s\n             ", h.short_name);
+    printf("%-12s\n             ", printable(h.short_name));
   } else {
-    printf("%-12s ", h.short_name);
+    printf("%-12s ", printable(h.short_name));
   }
   // Sizes are unsigned 32-bit values; a long holds them whole.
   printf("%10ld %10ld %u.%03u %s %08lX %4s %c%c%u%c\n", static_cast<long>(h.original_size),

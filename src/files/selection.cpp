@@ -1,6 +1,7 @@
 // Selecting entries by DOS file name patterns: an optional path part (up to
-// the last '\' or ':') compared exactly with the entry's stored path, and a
-// name part with '*' and '?' matched against the entry's own name.
+// the last '\' or ':') compared with the entry's stored path, and a name part
+// with '*' and '?' matched against the entry's own name; both without regard
+// to the case of the letters a-z (patterns are upper-cased, stored names are not).
 #include "files/selection.h"
 
 #include <cstdio>
@@ -11,6 +12,20 @@
 #include "control/options.h"
 
 namespace ruvedi {
+
+namespace {
+
+char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The first length bytes of name equal those of the upper-cased pattern, once
+// name's letters are upper-cased too.
+bool same_path_part(const char* name, const char* pattern, size_t length) {
+  for (size_t i = 0; i < length; ++i)
+    if (upper_ascii(name[i]) != pattern[i]) return false;
+  return true;
+}
+
+}  // namespace
 
 size_t skip_path_anchor(const char* path) {
   size_t at = 0;
@@ -37,7 +52,6 @@ size_t path_prefix_length(const char* text) {
 
 int match_wildcards(const char* name, const char* pattern) {
   if (strcmp(pattern, "*.*") == 0) return 1;
-  auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
   while (*pattern) {
     if (*pattern == '*') {
       // '*' takes the rest of the name part up to its '.', and every pattern
@@ -50,7 +64,7 @@ int match_wildcards(const char* name, const char* pattern) {
     } else if (*pattern == '.' && *name == 0) {
       ++pattern;  // a '.' matches the end of a name without extension
     } else {
-      if (upper(*name) != upper(*pattern)) return 0;
+      if (upper_ascii(*name) != upper_ascii(*pattern)) return 0;
       ++name;
       ++pattern;
     }
@@ -69,7 +83,7 @@ int select_entry() {
     if (!run_options.match_path && prefix == 0) {
       selected = match_wildcards(h.short_name, name_part);
     } else {
-      selected = h.name_offset == prefix && strncmp(h.name, pattern, prefix) == 0 &&
+      selected = h.name_offset == prefix && same_path_part(h.name, pattern, prefix) &&
                  match_wildcards(h.short_name, name_part);
     }
     if (selected) return i + 1;

@@ -8,17 +8,17 @@
 #include <cstdio>
 
 #include "archive/header_reader.h"
+#include "console/printable.h"
 #include "control/options.h"
 #include "decode/entry_decoder.h"
 #include "files/actions.h"
-#include "files/output_target.h"
 
 namespace ruvedi {
 
 int test_entry() {
   if (check_garbled()) return 0;
-  output_target.file = nullptr;  // verify only
-  printf("Testing %s\n", entry_header.name);
+  // No output file is open between extractions: the bytes are only checked.
+  printf("Testing %s\n", printable(entry_header.name));
   decode_entry_data();
   return 1;
 }
@@ -31,7 +31,7 @@ int check_garbled() {
 }
 
 void report_skipped() {
-  printf("Skipped %s\n", entry_header.name);
+  printf("Skipped %s\n", printable(entry_header.name));
   skip_entry_data();
 }
 

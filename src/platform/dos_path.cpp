@@ -1,10 +1,9 @@
 // DOS path spellings mapped onto the host's single tree.
 // "C:\SUB\Readme.txt" becomes "SUB/Readme.txt"; when "SUB" does not exist
 // but "sub" does, the existing spelling is used, as DOS names ignore case.
+// Each component is looked up in its folder's listing (directory_cache.h), so
+// a path costs no system call once its folders have been read.
 #include "platform/dos_path.h"
-
-#include <dirent.h>
-#include <sys/stat.h>
 
 #include <cstring>
 
@@ -12,72 +11,60 @@ namespace ruvedi::platform {
 
 namespace {
 
-char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool same_ignoring_case(const char* a, const char* b, size_t length) {
-  for (size_t i = 0; i < length; ++i)
-    if (lower_ascii(a[i]) != lower_ascii(b[i])) return false;
-  return b[length] == 0;
+bool is_special(const char* component, size_t length) {
+  return length == 0 || (length == 1 && component[0] == '.') ||
+         (length == 2 && component[0] == '.' && component[1] == '.');
 }
 
-bool exists(const char* path) {
-  struct stat st;
-  return lstat(path, &st) == 0;
-}
-
-// path holds "<directory>/<component>" with the component at offset start and
-// the given length; replaces the component by an existing spelling that
-// differs only in letter case, if there is one.
-void fix_component_case(char* path, size_t start, size_t length) {
-  char saved = path[start];
-  path[start] = 0;
-  DIR* dir = opendir(start == 0 ? "." : path);
-  path[start] = saved;
-  if (dir == nullptr) return;
-  while (struct dirent* entry = readdir(dir)) {
-    if (same_ignoring_case(path + start, entry->d_name, length)) {
-      memcpy(path + start, entry->d_name, length);
-      break;
-    }
-  }
-  closedir(dir);
-}
+// The folder that holds the component starting at start: "" (the current
+// folder) for the first one, "/" below the root, else the path before the '/'.
+size_t folder_length_before(size_t start) { return start <= 1 ? start : start - 1; }
 
 }  // namespace
 
-bool to_host_path(const char* dos_path, char* host_path, size_t capacity) {
+bool to_host_spelling(const char* dos_path, char* host_path, size_t capacity) {
   if (dos_path[0] != 0 && dos_path[1] == ':') dos_path += 2;
   size_t length = strlen(dos_path);
   if (length + 1 > capacity) return false;
   for (size_t i = 0; i <= length; ++i) host_path[i] = dos_path[i] == '\\' ? '/' : dos_path[i];
-  if (length == 0 || exists(host_path)) return true;
+  return true;
+}
 
-  // Walk the components; each one that is missing under its exact spelling is
-  // looked up without regard to case. Components after a missing one stay as
-  // they are (they are about to be made).
+bool to_host_path(const char* dos_path, char* host_path, size_t capacity, EntryKind* kind) {
+  if (!to_host_spelling(dos_path, host_path, capacity)) return false;
+  size_t length = strlen(host_path);
+
+  // Components after a missing one stay as they are (they are about to be made).
+  EntryKind last = EntryKind::kDirectory;  // the empty path: the current folder
+  bool missing = false;
   size_t start = host_path[0] == '/' ? 1 : 0;
   while (start < length) {
     size_t end = start;
     while (end < length && host_path[end] != '/') ++end;
-    size_t component_length = end - start;
-    bool special = component_length == 0 || (component_length == 1 && host_path[start] == '.') ||
-                   (component_length == 2 && host_path[start] == '.' && host_path[start + 1] == '.');
-    if (!special) {
-      char saved = host_path[end];
-      host_path[end] = 0;
-      if (!exists(host_path)) fix_component_case(host_path, start, component_length);
-      bool found = exists(host_path);
-      host_path[end] = saved;
-      if (!found) break;
+    if (missing) {
+      last = EntryKind::kMissing;
+    } else if (is_special(host_path + start, end - start)) {
+      last = EntryKind::kUnknown;
+    } else {
+      last = find_in_directory(host_path, folder_length_before(start), host_path + start, end - start);
+      missing = last == EntryKind::kMissing;
     }
     start = end + 1;
   }
+  if (kind != nullptr) *kind = last;
   return true;
 }
 
 void to_dos_spelling(char* path) {
   for (; *path; ++path)
     if (*path == '/') *path = '\\';
+}
+
+size_t host_folder_length(const char* host_path, size_t* leaf_start) {
+  const char* slash = strrchr(host_path, '/');
+  size_t start = slash ? static_cast<size_t>(slash - host_path) + 1 : 0;
+  *leaf_start = start;
+  return folder_length_before(start);
 }
 
 }  // namespace ruvedi::platform

@@ -2,10 +2,8 @@
 // arrives in DOS spelling and goes through to_host_path (drive dropped, '\' to
 // '/', components matched without regard to letter case) before use.
 //
-// DOS attribute word: 0x01 read-only, 0x02 hidden, 0x04 system, 0x10 directory,
-// 0x20 archive. Only read-only has a POSIX counterpart: a file whose owner
-// may not write it is read-only, and setting the bit takes every write
-// permission away. Hidden, system and archive are ignored.
+// The only DOS attribute with a POSIX counterpart is read-only: a file whose
+// owner may not write it is read-only (see output_file.cpp for how it is set).
 //
 // DOS date-time (local time), 32 bits: date in the high half, time in the low:
 //   bits 31..25 year - 1980, 24..21 month 1..12, 20..16 day 1..31,
@@ -14,6 +12,7 @@
 #include "platform/files.h"
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,12 +23,8 @@ namespace ruvedi::platform {
 
 namespace {
 
-// A DOS path maps to a host path of the same length or shorter; the margin
-// covers every path the program can form.
-constexpr size_t kHostPathCapacity = 1024;
-
-bool host_path_of(const char* dos_path, char* host_path) {
-  if (to_host_path(dos_path, host_path, kHostPathCapacity)) return true;
+bool host_path_of(const char* dos_path, char* host_path, EntryKind* kind = nullptr) {
+  if (to_host_path(dos_path, host_path, kHostPathCapacity, kind)) return true;
   errno = ENAMETOOLONG;
   return false;
 }
@@ -37,9 +32,15 @@ bool host_path_of(const char* dos_path, char* host_path) {
 }  // namespace
 
 FILE* open_file(const char* dos_path, const char* mode) {
+  // The exact spelling first: the program's own file is found so, without
+  // reading the listings of every folder above it.
   char host_path[kHostPathCapacity];
-  if (!host_path_of(dos_path, host_path)) return nullptr;
+  if (!to_host_spelling(dos_path, host_path, kHostPathCapacity)) {
+    errno = ENAMETOOLONG;
+    return nullptr;
+  }
   FILE* file = fopen(host_path, mode);
+  if (!file && errno == ENOENT && host_path_of(dos_path, host_path)) file = fopen(host_path, mode);
   if (!file) return nullptr;
   // fopen of a directory for reading succeeds on Linux; on DOS it fails.
   struct stat status;
@@ -51,56 +52,69 @@ FILE* open_file(const char* dos_path, const char* mode) {
   return file;
 }
 
-// Files only: a directory is never deleted as a file, as on DOS.
-int remove_file(const char* dos_path) {
+PathStatus query_path(const char* dos_path) {
+  PathStatus status = {EntryKind::kMissing, 0, 0};
   char host_path[kHostPathCapacity];
-  if (!host_path_of(dos_path, host_path)) return -1;
-  return unlink(host_path);
-}
-
-bool get_attributes(const char* dos_path, uint16_t* attributes) {
-  char host_path[kHostPathCapacity];
-  if (!host_path_of(dos_path, host_path)) return false;
-  struct stat status;
-  if (stat(host_path, &status) != 0) return false;
-  uint16_t result = 0;
-  if (S_ISDIR(status.st_mode)) result |= 0x10;
-  if (!(status.st_mode & S_IWUSR)) result |= 0x01;
-  *attributes = result;
-  return true;
-}
-
-bool set_attributes(const char* dos_path, uint16_t attributes) {
-  char host_path[kHostPathCapacity];
-  if (!host_path_of(dos_path, host_path)) return false;
-  struct stat status;
-  if (stat(host_path, &status) != 0) return false;
-  // DOS never lets a read-only bit stop files being made in a directory, and
-  // a read-only directory here would; so directories are left as they are.
-  if (S_ISDIR(status.st_mode)) return true;
-  mode_t mode = status.st_mode & 07777;
-  if (attributes & 0x01) {
-    mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
+  EntryKind kind;
+  struct stat info;
+  // The listing says whether anything is there; only a stat says more.
+  if (!host_path_of(dos_path, host_path, &kind) || kind == EntryKind::kMissing || lstat(host_path, &info) != 0)
+    return status;
+  if (S_ISREG(info.st_mode)) {
+    status.kind = EntryKind::kFile;
+    status.date_time = unix_to_dos_date_time(info.st_mtime);
+    status.permissions = info.st_mode & 0777;
   } else {
-    mode |= S_IWUSR;
+    status.kind = S_ISDIR(info.st_mode) ? EntryKind::kDirectory
+                  : S_ISLNK(info.st_mode) ? EntryKind::kLink
+                                          : EntryKind::kOther;
   }
-  return chmod(host_path, mode) == 0;
+  return status;
+}
+
+FolderCheck check_folder(const char* dos_path) {
+  char host_path[kHostPathCapacity];
+  EntryKind kind;
+  if (!host_path_of(dos_path, host_path, &kind)) return FolderCheck::kMissing;
+  if (kind == EntryKind::kMissing) return FolderCheck::kMissing;
+  if (kind == EntryKind::kDirectory) return FolderCheck::kFolder;
+  if (kind == EntryKind::kFile || kind == EntryKind::kOther) return FolderCheck::kNotFolder;
+  // A link, or a file system that does not say: follow it.
+  struct stat status;
+  if (stat(host_path, &status) != 0) return FolderCheck::kMissing;
+  return S_ISDIR(status.st_mode) ? FolderCheck::kFolder : FolderCheck::kNotFolder;
 }
 
 bool make_directory(const char* dos_path) {
   char host_path[kHostPathCapacity];
   if (!host_path_of(dos_path, host_path)) return false;
-  return mkdir(host_path, 0777) == 0;  // the umask decides the rest
+  if (mkdir(host_path, 0777) != 0) return false;  // the umask decides the rest
+  size_t leaf;
+  size_t folder = host_folder_length(host_path, &leaf);
+  note_made(host_path, folder, host_path + leaf, strlen(host_path + leaf), EntryKind::kDirectory);
+  return true;
 }
 
 int64_t dos_date_time_to_unix(uint32_t dos_date_time) {
+  // Each field is brought into its range, so mktime is never asked for a
+  // moment it cannot make. Within 1980..2107 every fourth year is a leap
+  // year but 2100.
+  static const uint8_t kMonthDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   struct tm local = {};
-  local.tm_year = static_cast<int>((dos_date_time >> 25) & 0x7F) + 80;
-  local.tm_mon = static_cast<int>((dos_date_time >> 21) & 0x0F) - 1;
-  local.tm_mday = static_cast<int>((dos_date_time >> 16) & 0x1F);
-  local.tm_hour = static_cast<int>((dos_date_time >> 11) & 0x1F);
-  local.tm_min = static_cast<int>((dos_date_time >> 5) & 0x3F);
-  local.tm_sec = static_cast<int>(dos_date_time & 0x1F) * 2;
+  int year = static_cast<int>(dos_date_time >> 25) + 80;  // since 1900
+  int month = static_cast<int>((dos_date_time >> 21) & 0x0F);
+  month = month < 1 ? 1 : month > 12 ? 12 : month;
+  int last_day = kMonthDays[month - 1] - (month == 2 && (year % 4 != 0 || year == 200));
+  int day = static_cast<int>((dos_date_time >> 16) & 0x1F);
+  local.tm_year = year;
+  local.tm_mon = month - 1;
+  local.tm_mday = day < 1 ? 1 : day > last_day ? last_day : day;
+  int hour = static_cast<int>((dos_date_time >> 11) & 0x1F);
+  int minute = static_cast<int>((dos_date_time >> 5) & 0x3F);
+  int second = static_cast<int>(dos_date_time & 0x1F) * 2;
+  local.tm_hour = hour > 23 ? 23 : hour;
+  local.tm_min = minute > 59 ? 59 : minute;
+  local.tm_sec = second > 58 ? 58 : second;
   local.tm_isdst = -1;  // the local rules decide whether summer time applies
   return mktime(&local);
 }
@@ -114,22 +128,6 @@ uint32_t unix_to_dos_date_time(int64_t seconds) {
   return static_cast<uint32_t>(year - 1980) << 25 | static_cast<uint32_t>(local.tm_mon + 1) << 21 |
          static_cast<uint32_t>(local.tm_mday) << 16 | static_cast<uint32_t>(local.tm_hour) << 11 |
          static_cast<uint32_t>(local.tm_min) << 5 | static_cast<uint32_t>(local.tm_sec / 2);
-}
-
-uint32_t get_file_date_time(FILE* file) {
-  struct stat status;
-  if (fstat(fileno(file), &status) != 0) return 0;
-  return unix_to_dos_date_time(status.st_mtime);
-}
-
-bool set_file_date_time(FILE* file, uint32_t dos_date_time) {
-  // Anything still buffered would move the modification time when written.
-  fflush(file);
-  struct timespec times[2];
-  times[0].tv_sec = static_cast<time_t>(dos_date_time_to_unix(dos_date_time));
-  times[0].tv_nsec = 0;
-  times[1] = times[0];
-  return futimens(fileno(file), times) == 0;
 }
 
 }  // namespace ruvedi::platform

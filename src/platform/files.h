@@ -4,25 +4,36 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/directory_cache.h"
+
 namespace ruvedi::platform {
 
 // fopen with the path mapped. Opening a directory fails, as it does on DOS.
 FILE* open_file(const char* dos_path, const char* mode);
-int remove_file(const char* dos_path);
-// Attributes of an existing file or directory (read-only from write permissions,
-// 0x10 for directories); false when the path does not exist.
-bool get_attributes(const char* dos_path, uint16_t* attributes);
-// Sets the read-only bit as write permissions; archive, hidden and system are ignored.
-bool set_attributes(const char* dos_path, uint16_t attributes);
+
+// What stands at a path, looked at without following a link there.
+struct PathStatus {
+  EntryKind kind;        // kMissing, kFile, kDirectory, kLink or kOther
+  uint32_t date_time;    // a regular file's DOS date-time; 0 for anything else
+  unsigned permissions;  // a regular file's permission bits (0777); 0 for anything else
+};
+// A DOS path maps to a host path of the same length or shorter; the margin
+// covers every path the program can form.
+inline constexpr size_t kHostPathCapacity = 1024;
+// Costs no system call when the folder listings say nothing is there, one
+// lstat otherwise.
+PathStatus query_path(const char* dos_path);
+
+// A folder on the way to a file: links made by the user are followed.
+enum class FolderCheck { kMissing, kFolder, kNotFolder };
+FolderCheck check_folder(const char* dos_path);
 bool make_directory(const char* dos_path);
-// The DOS date-time (local time) of the modification time of an open file;
-// 0 for a time outside 1980..2107.
-uint32_t get_file_date_time(FILE* file);
-// Sets modification and access time of an open file from a DOS date-time.
-bool set_file_date_time(FILE* file, uint32_t dos_date_time);
 
 // Conversions between DOS date-times (local time) and seconds since the epoch.
+// Fields out of range (month 0 or 13, day 0 or 31 in April, hour 24...) are
+// brought to the nearest valid value, so a date-time of 0 is 1980-01-01 00:00:00.
 int64_t dos_date_time_to_unix(uint32_t dos_date_time);
+// 0 for a time outside 1980..2107.
 uint32_t unix_to_dos_date_time(int64_t seconds);
 
 }  // namespace ruvedi::platform

@@ -80,6 +80,7 @@ void close_fd(int& fd) {
     rlimit limit{*options.file_size_limit, *options.file_size_limit};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) die("setrlimit");
   }
+  if (options.umask) ::umask(static_cast<mode_t>(*options.umask));
   if (options.cwd && chdir(options.cwd->c_str()) != 0) die("chdir");
   if (options.as_nobody) {
     if (setgroups(0, nullptr) != 0 || setgid(kNobodyGid) != 0 || setuid(kNobodyUid) != 0)

@@ -60,6 +60,7 @@ struct RunOptions {
   std::string stdin_text;                   // fed to standard input, then end of input
   std::optional<fs::path> cwd;              // working directory
   bool as_nobody = false;                   // run as the unprivileged user nobody
+  std::optional<unsigned> umask;            // the file mode creation mask, else the test's own
   std::optional<uint64_t> file_size_limit;  // RLIMIT_FSIZE, with SIGXFSZ ignored
   bool stdin_from_null = false;             // standard input is /dev/null
   // Standard input is a pseudo-terminal: with line editing (stdin_text is typed

@@ -1,0 +1,15 @@
+// Names and paths as they may be shown: a name from an archive is outside
+// input, and printed as it stands it could move the cursor, clear the screen
+// or fake lines of output.
+#pragma once
+
+namespace ruvedi {
+
+// A copy of text with every byte below 0x20 and the byte 0x7F shown as '?'
+// (tab, line feed and carriage return too); bytes from 0x80 up stay, so UTF-8
+// names read as they should. The copy lives in one of four static buffers
+// used in turn, so up to four can stand in one printf. Text longer than 511
+// bytes is cut there (no name or path of the program is longer).
+const char* printable(const char* text);
+
+}  // namespace ruvedi

@@ -1,0 +1,193 @@
+// The output file as a temporary file renamed over its target.
+//
+// Life of one output, in system calls, for a new file in a folder the program
+// already knows: open (O_CREAT|O_EXCL|O_NOFOLLOW, so nothing existing is ever
+// opened, a link included), the writes, futimens, at most one fchmod, close,
+// rename. The temporary file sits beside the target as
+//   .NAME.ruvedi-XXXXXX
+// (NAME cut to 230 bytes, X random letters and digits), so that a run killed
+// outright leaves one file whose name says what it is. Every other way out
+// goes through output_discard, which removes it.
+//
+// Permissions: a new file gets what the system gives (0666 less the umask);
+// a replaced file keeps the permissions of the file it replaces. Then the
+// DOS read-only attribute, when the entry has one, clears every write
+// permission or gives the owner write permission back. The mode is passed to
+// open, so the fchmod is needed only when the umask takes away a bit that
+// must stay.
+#include "platform/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <cstdint>
+
+#include "platform/directory_cache.h"
+#include "platform/dos_path.h"
+#include "platform/files.h"
+
+namespace ruvedi::platform {
+
+namespace {
+
+constexpr size_t kBufferSize = 64 * 1024;
+constexpr size_t kMaxNameInTemporary = 230;  // with ".", ".ruvedi-XXXXXX" within 255 bytes
+constexpr char kTemporaryMark[] = ".ruvedi-";
+
+int output_fd = -1;
+char target_path[kHostPathCapacity];
+char temporary_path[kHostPathCapacity + 32];  // empty when there is no temporary file
+mode_t final_mode;
+bool mode_needs_setting;
+uint8_t buffer[kBufferSize];
+size_t buffered;
+uint32_t random_state;
+
+mode_t current_umask() {
+  static mode_t mask = static_cast<mode_t>(-1);
+  if (mask == static_cast<mode_t>(-1)) {
+    mask = umask(0);
+    umask(mask);
+  }
+  return mask;
+}
+
+// Letters and digits for the temporary name. O_EXCL, not the randomness,
+// keeps the name from meeting an existing file; this only makes a second try rare.
+char random_character() {
+  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  if (random_state == 0) {
+    int on_the_stack;  // its address differs from run to run
+    random_state = static_cast<uint32_t>(getpid()) * 2654435761u ^
+                   (static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&on_the_stack)) | 1);
+  }
+  random_state ^= random_state << 13;  // xorshift32
+  random_state ^= random_state >> 17;
+  random_state ^= random_state << 5;
+  return kAlphabet[random_state % (sizeof kAlphabet - 1)];
+}
+
+bool write_all(const uint8_t* bytes, size_t count) {
+  while (count > 0) {
+    ssize_t done = write(output_fd, bytes, count);
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (done == 0) return false;
+    bytes += done;
+    count -= static_cast<size_t>(done);
+  }
+  return true;
+}
+
+bool flush() {
+  bool ok = write_all(buffer, buffered);
+  buffered = 0;
+  return ok;
+}
+
+// Creates the temporary file beside the target with the given mode.
+bool create_temporary(mode_t mode) {
+  const char* slash = strrchr(target_path, '/');
+  size_t leaf = slash ? static_cast<size_t>(slash - target_path) + 1 : 0;
+  size_t name_length = strlen(target_path + leaf);
+  if (name_length > kMaxNameInTemporary) name_length = kMaxNameInTemporary;
+  memcpy(temporary_path, target_path, leaf);
+  char* at = temporary_path + leaf;
+  *at++ = '.';
+  memcpy(at, target_path + leaf, name_length);
+  at += name_length;
+  memcpy(at, kTemporaryMark, sizeof kTemporaryMark - 1);
+  at += sizeof kTemporaryMark - 1;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    for (int i = 0; i < 6; ++i) at[i] = random_character();
+    at[6] = 0;
+    output_fd = open(temporary_path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (output_fd >= 0) return true;
+    if (errno != EEXIST) break;
+  }
+  temporary_path[0] = 0;
+  return false;
+}
+
+}  // namespace
+
+bool output_open(const char* dos_path, const PathStatus& target, ReadOnly read_only) {
+  if (!to_host_path(dos_path, target_path, kHostPathCapacity)) return false;
+  // A folder, FIFO, socket or device is never opened or replaced.
+  if (target.kind == EntryKind::kDirectory || target.kind == EntryKind::kOther) return false;
+  mode_t mode = 0666 & ~current_umask();
+  if (target.kind == EntryKind::kFile) {
+    // DOS refuses to open a read-only file; so does this program, also for
+    // root, whom the system would let write anything.
+    if (!(target.permissions & S_IWUSR)) return false;
+    if (geteuid() != 0 && faccessat(AT_FDCWD, target_path, W_OK, AT_EACCESS) != 0) return false;
+    mode = static_cast<mode_t>(target.permissions);
+  }
+  if (read_only == ReadOnly::kSet) mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
+  if (read_only == ReadOnly::kClear) mode |= S_IWUSR;
+  final_mode = mode;
+  mode_needs_setting = (mode & ~current_umask()) != mode;
+  buffered = 0;
+  return create_temporary(mode);
+}
+
+bool output_is_open() { return output_fd >= 0; }
+
+bool output_write(const uint8_t* bytes, size_t count, uint8_t keep_bits) {
+  if (keep_bits == 0xFF && buffered == 0 && count >= kBufferSize) return write_all(bytes, count);
+  while (count > 0) {
+    size_t chunk = kBufferSize - buffered;
+    if (chunk > count) chunk = count;
+    if (keep_bits == 0xFF) {
+      memcpy(buffer + buffered, bytes, chunk);
+    } else {
+      for (size_t i = 0; i < chunk; ++i) buffer[buffered + i] = bytes[i] & keep_bits;
+    }
+    buffered += chunk;
+    bytes += chunk;
+    count -= chunk;
+    if (buffered == kBufferSize && !flush()) return false;
+  }
+  return true;
+}
+
+OutputEnd output_finish(uint32_t dos_date_time) {
+  if (!flush()) return OutputEnd::kWriteFailed;
+  // A failure to set the date-time or the mode is not reported, as on DOS.
+  struct timespec times[2];
+  times[0].tv_sec = static_cast<time_t>(dos_date_time_to_unix(dos_date_time));
+  times[0].tv_nsec = 0;
+  times[1] = times[0];
+  futimens(output_fd, times);
+  if (mode_needs_setting) fchmod(output_fd, final_mode);
+  int closed = close(output_fd);
+  output_fd = -1;
+  if (closed != 0) return OutputEnd::kWriteFailed;
+
+  if (rename(temporary_path, target_path) != 0) {
+    unlink(temporary_path);
+    temporary_path[0] = 0;
+    return OutputEnd::kNotReplaced;
+  }
+  temporary_path[0] = 0;
+  size_t leaf;
+  size_t folder = host_folder_length(target_path, &leaf);
+  note_made(target_path, folder, target_path + leaf, strlen(target_path + leaf), EntryKind::kFile);
+  return OutputEnd::kReplaced;
+}
+
+void output_discard() {
+  if (output_fd >= 0) close(output_fd);
+  output_fd = -1;
+  if (temporary_path[0] != 0) unlink(temporary_path);
+  temporary_path[0] = 0;
+  buffered = 0;
+}
+
+}  // namespace ruvedi::platform
