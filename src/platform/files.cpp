@@ -96,27 +96,34 @@ bool make_directory(const char* dos_path) {
 }
 
 int64_t dos_date_time_to_unix(uint32_t dos_date_time) {
-  // Each field is brought into its range, so mktime is never asked for a
-  // moment it cannot make. Within 1980..2107 every fourth year is a leap
-  // year but 2100.
-  static const uint8_t kMonthDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  struct tm local = {};
-  int year = static_cast<int>(dos_date_time >> 25) + 80;  // since 1900
+  // Each field is brought into its range. Within 1980..2107 every fourth
+  // year is a leap year but 2100.
+  static const uint16_t kDaysBefore[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+  int year = static_cast<int>(dos_date_time >> 25) + 1980;
+  bool leap = year % 4 == 0 && year != 2100;
   int month = static_cast<int>((dos_date_time >> 21) & 0x0F);
   month = month < 1 ? 1 : month > 12 ? 12 : month;
-  int last_day = kMonthDays[month - 1] - (month == 2 && (year % 4 != 0 || year == 200));
+  int month_days = month == 12 ? 31 : kDaysBefore[month] - kDaysBefore[month - 1] + (month == 2 && leap);
   int day = static_cast<int>((dos_date_time >> 16) & 0x1F);
-  local.tm_year = year;
-  local.tm_mon = month - 1;
-  local.tm_mday = day < 1 ? 1 : day > last_day ? last_day : day;
+  day = day < 1 ? 1 : day > month_days ? month_days : day;
   int hour = static_cast<int>((dos_date_time >> 11) & 0x1F);
   int minute = static_cast<int>((dos_date_time >> 5) & 0x3F);
   int second = static_cast<int>(dos_date_time & 0x1F) * 2;
-  local.tm_hour = hour > 23 ? 23 : hour;
-  local.tm_min = minute > 59 ? 59 : minute;
-  local.tm_sec = second > 58 ? 58 : second;
-  local.tm_isdst = -1;  // the local rules decide whether summer time applies
-  return mktime(&local);
+  int64_t days = (year - 1970) * 365 + (year - 1969) / 4 - (year > 2100) + kDaysBefore[month - 1] +
+                 (month > 2 && leap) + day - 1;
+  int64_t as_utc = days * 86400 + (hour > 23 ? 23 : hour) * 3600 + (minute > 59 ? 59 : minute) * 60 +
+                   (second > 58 ? 58 : second);
+  // The same fields as local time: the zone's offset at that moment, found
+  // with localtime_r (which, unlike mktime, does not look at the zone file
+  // again on every call). The second round settles a change of summer time
+  // between the guess and the moment.
+  time_t moment = static_cast<time_t>(as_utc);
+  for (int round = 0; round < 2; ++round) {
+    struct tm local;
+    if (!localtime_r(&moment, &local)) break;
+    moment = static_cast<time_t>(as_utc - local.tm_gmtoff);
+  }
+  return moment;
 }
 
 uint32_t unix_to_dos_date_time(int64_t seconds) {

@@ -46,6 +46,7 @@ bool mode_needs_setting;
 uint8_t buffer[kBufferSize];
 size_t buffered;
 uint32_t random_state;
+long effective_user = -1;  // asked once
 
 mode_t current_umask() {
   static mode_t mask = static_cast<mode_t>(-1);
@@ -126,7 +127,8 @@ bool output_open(const char* dos_path, const PathStatus& target, ReadOnly read_o
     // DOS refuses to open a read-only file; so does this program, also for
     // root, whom the system would let write anything.
     if (!(target.permissions & S_IWUSR)) return false;
-    if (geteuid() != 0 && faccessat(AT_FDCWD, target_path, W_OK, AT_EACCESS) != 0) return false;
+    if (effective_user < 0) effective_user = static_cast<long>(geteuid());
+    if (effective_user != 0 && faccessat(AT_FDCWD, target_path, W_OK, AT_EACCESS) != 0) return false;
     mode = static_cast<mode_t>(target.permissions);
   }
   if (read_only == ReadOnly::kSet) mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
