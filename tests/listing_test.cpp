@@ -333,9 +333,9 @@ TEST_F(Listing, PatternsChooseTheListedEntries) {
   }
 }
 
-// The shared conformance vectors come from an independent writer of the
-// format: their listings must show every entry the vectors' index names, with
-// its size, in archive order, and totals that add up.
+// The conformance vectors (tests/data/vectors) come from an independent
+// writer of the format: their listings must show every entry the vectors'
+// index names, with its size, in archive order, and totals that add up.
 TEST(ConformanceVectors, ListingsMatchTheIndex) {
   struct Indexed {
     std::string vector;

@@ -1,7 +1,7 @@
 // The reference decoder of the test support library, which the compressor's
 // tests trust, checked against archives made by an independent encoder (the
-// shared conformance vectors) and against hand-made streams it must accept
-// or reject.
+// conformance vectors in tests/data/vectors) and against hand-made streams it
+// must accept or reject.
 #include "support/reference_decoder.h"
 
 #include <gtest/gtest.h>
@@ -12,67 +12,13 @@
 #include "pack/archive_writer.h"
 #include "pack/bit_writer.h"
 #include "pack/compressor.h"
+#include "support/archive_entries.h"
 #include "support/test_support.h"
 
 namespace ruvedi::test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-uint32_t little_endian(const Bytes& bytes, size_t at, int width) {
-  uint32_t value = 0;
-  for (int i = width - 1; i >= 0; --i) value = (value << 8) | bytes.at(at + static_cast<size_t>(i));
-  return value;
-}
-
-// One entry of an archive, as far as decoding needs it.
-struct VectorEntry {
-  std::string name;
-  uint8_t method = 0;
-  uint8_t file_type = 0;
-  uint8_t flags = 0;
-  uint8_t modifier = 0;
-  uint32_t original_size = 0;
-  uint32_t file_crc = 0;
-  Bytes data;
-};
-
-// Reads the headers of the archive that starts at `at` (the vectors put it
-// at 14000): main header, file headers with their data, end marker.
-std::vector<VectorEntry> read_entries(const Bytes& file, size_t at) {
-  std::vector<VectorEntry> entries;
-  bool main_header = true;
-  while (true) {
-    EXPECT_EQ(little_endian(file, at, 2), 0xEA60u);
-    const uint32_t size = little_endian(file, at + 2, 2);
-    if (size == 0) break;
-    const size_t basic = at + 4;
-    at = basic + size + 4;
-    for (uint32_t ext = little_endian(file, at, 2); ext != 0; ext = little_endian(file, at, 2)) {
-      at += 2 + ext + 4;
-    }
-    at += 2;
-    if (main_header) {
-      main_header = false;
-      continue;
-    }
-    VectorEntry entry;
-    const uint8_t first_size = file.at(basic);
-    entry.flags = file.at(basic + 4);
-    entry.method = file.at(basic + 5);
-    entry.file_type = file.at(basic + 6);
-    entry.modifier = file.at(basic + 7);
-    const uint32_t compressed_size = little_endian(file, basic + 12, 4);
-    entry.original_size = little_endian(file, basic + 16, 4);
-    entry.file_crc = little_endian(file, basic + 20, 4);
-    entry.name = reinterpret_cast<const char*>(file.data() + basic + first_size);
-    entry.data.assign(file.begin() + static_cast<long>(at),
-                      file.begin() + static_cast<long>(at + compressed_size));
-    at += compressed_size;
-    entries.push_back(std::move(entry));
-  }
-  return entries;
-}
 
 TEST(ReferenceDecoder, DecodesEveryConformanceVector) {
   const char* const kVectors[] = {"01-stored.vek",     "02-shapes.vek",  "03-blocks.vek",
@@ -81,9 +27,8 @@ TEST(ReferenceDecoder, DecodesEveryConformanceVector) {
   int compressed_entries = 0;
   for (const char* vector : kVectors) {
     const fs::path path = vectors_dir() / vector;
-    if (!fs::exists(path)) GTEST_SKIP() << "conformance vectors not found at " << vectors_dir();
     const Bytes file = read_file(path);
-    for (VectorEntry& entry : read_entries(file, 14000)) {
+    for (ArchiveEntry& entry : read_archive_entries(file, 14000)) {
       SCOPED_TRACE(std::string(vector) + " " + entry.name);
       if (entry.file_type == 3) continue;  // a directory has no data
       const size_t stored_size = entry.data.size();

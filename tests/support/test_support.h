@@ -121,7 +121,7 @@ class RunningProgram {
 RunResult run_host(const fs::path& program_file, const std::vector<std::string>& args = {},
                    const RunOptions& options = {});
 
-// Paths of the built programs and of the shared conformance vectors.
+// Paths of the built programs and of the conformance vectors (tests/data/vectors).
 fs::path host_program();
 fs::path stub_program();
 fs::path pack_program();
