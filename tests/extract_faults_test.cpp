@@ -105,11 +105,12 @@ std::set<std::string> files_in(const fs::path& folder) {
   return names;
 }
 
-// The temporary files an extraction leaves beside its target.
-std::set<std::string> temporary_files_in(const fs::path& folder) {
+// The temporary files an extraction leaves beside its targets (of the one
+// target given, when one is).
+std::set<std::string> temporary_files_in(const fs::path& folder, const std::string& target = {}) {
   std::set<std::string> names;
   for (const std::string& name : files_in(folder)) {
-    if (name.find(".ruvedi-") != std::string::npos) names.insert(name);
+    if (name.find(".ruvedi-") != std::string::npos && name.rfind("." + target, 0) == 0) names.insert(name);
   }
   return names;
 }
@@ -212,9 +213,9 @@ bool only_progress_displays(const std::string& text) {
 
 // Waits until the extraction of a large entry has begun writing: its
 // temporary file has appeared.
-bool wait_for_temporary_file(const fs::path& folder) {
+bool wait_for_temporary_file(const fs::path& folder, const std::string& target) {
   auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (temporary_files_in(folder).empty()) {
+  while (temporary_files_in(folder, target).empty()) {
     if (std::chrono::steady_clock::now() > give_up) return false;
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
@@ -239,7 +240,7 @@ TEST_F(ExtractFaultsTest, BreakSignalWhileWritingLeavesNoPartFileAndTheOldFileAs
       RunOptions options;
       options.cwd = work_;
       RunningProgram program({host_program().string(), program_.string(), "-xy"}, options);
-      ASSERT_TRUE(wait_for_temporary_file(work_));
+      ASSERT_TRUE(wait_for_temporary_file(work_, "BIG.BIN"));
       program.send_signal(signal_number);
       RunResult r = program.finish();
 
@@ -272,7 +273,7 @@ TEST_F(ExtractFaultsTest, AKilledRunLeavesOneTemporaryFileNamedForItsTarget) {
   RunOptions options;
   options.cwd = work_;
   RunningProgram program({host_program().string(), program_.string(), "-xy"}, options);
-  ASSERT_TRUE(wait_for_temporary_file(work_));
+  ASSERT_TRUE(wait_for_temporary_file(work_, "BIG.BIN"));
   program.send_signal(SIGKILL);
   RunResult r = program.finish();
   EXPECT_EQ(r.exit_code, 128 + SIGKILL);
