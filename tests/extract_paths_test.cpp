@@ -111,27 +111,33 @@ TEST(DosDateTimeTest, TimesOutsideTheDosRangeReadAsZero) {
   EXPECT_EQ(platform::unix_to_dos_date_time(0), 0u);  // 1970
 }
 
-TEST(DosDateTimeTest, FieldsOutOfRangeGiveTheNearestValidMoment) {
+TEST(DosDateTimeTest, FieldsOutOfRangeCarryOverAsOnACalendar) {
+  // Every field as stored, whatever its range: the moment is the one the
+  // calendar gives when the excess carries over (month 0 is December of the
+  // year before, day 0 the last day of the month before, hour 31 the next
+  // day's 7 o'clock), which local_seconds' mktime computes the same way.
   struct Case {
     const char* what;
-    uint32_t packed;
-    int64_t expected;
-  };
-  auto raw = [](unsigned year, unsigned month, unsigned day, unsigned hour, unsigned minute, unsigned half_seconds) {
-    return (year - 1980) << 25 | month << 21 | day << 16 | hour << 11 | minute << 5 | half_seconds;
+    int year, month, day, hour, minute, half_seconds;
   };
   const Case cases[] = {
-      {"zero", 0, local_seconds(1980, 1, 1, 0, 0, 0)},
-      {"month 0", raw(2001, 0, 3, 4, 5, 3), local_seconds(2001, 1, 3, 4, 5, 6)},
-      {"month 15", raw(2001, 15, 3, 4, 5, 3), local_seconds(2001, 12, 3, 4, 5, 6)},
-      {"day 0", raw(2001, 2, 0, 4, 5, 3), local_seconds(2001, 2, 1, 4, 5, 6)},
-      {"31 April", raw(2001, 4, 31, 4, 5, 3), local_seconds(2001, 4, 30, 4, 5, 6)},
-      {"30 February of a leap year", raw(2004, 2, 30, 0, 0, 0), local_seconds(2004, 2, 29, 0, 0, 0)},
-      {"29 February 2100", raw(2100, 2, 29, 0, 0, 0), local_seconds(2100, 2, 28, 0, 0, 0)},
-      {"hour 31, minute 63, 62 seconds", raw(2001, 2, 3, 31, 63, 31), local_seconds(2001, 2, 3, 23, 59, 58)},
+      {"zero", 1980, 0, 0, 0, 0, 0},
+      {"month 0", 2001, 0, 3, 4, 5, 3},
+      {"month 15", 2001, 15, 3, 4, 5, 3},
+      {"day 0", 2001, 2, 0, 4, 5, 3},
+      {"31 April", 2001, 4, 31, 4, 5, 3},
+      {"30 February of a leap year", 2004, 2, 30, 0, 0, 0},
+      {"29 February 2100", 2100, 2, 29, 0, 0, 0},
+      {"hour 31, minute 63, 62 seconds", 2001, 2, 3, 31, 63, 31},
+      {"the last moment", 2107, 15, 31, 31, 63, 31},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(platform::dos_date_time_to_unix(c.packed), c.expected) << c.what;
+    uint32_t packed = static_cast<uint32_t>(c.year - 1980) << 25 | static_cast<uint32_t>(c.month) << 21 |
+                      static_cast<uint32_t>(c.day) << 16 | static_cast<uint32_t>(c.hour) << 11 |
+                      static_cast<uint32_t>(c.minute) << 5 | static_cast<uint32_t>(c.half_seconds);
+    EXPECT_EQ(platform::dos_date_time_to_unix(packed),
+              local_seconds(c.year, c.month, c.day, c.hour, c.minute, c.half_seconds * 2))
+        << c.what;
   }
 }
 
@@ -195,8 +201,8 @@ TEST_F(FileServicesTest, WhatStandsAtAPathIsSeenWithoutFollowingLinks) {
       {"LINK", kLink, 0, 0},
       {"DANGLING", kLink, 0, 0},
       {"NONE", kMissing, 0, 0},
-      {"NONE\\FILE", kMissing, 0, 0},
-      {"FILE\\X", kMissing, 0, 0},
+      {"NONE\\FILE", kFolderMissing, 0, 0},  // a folder on the way would have to be made
+      {"FILE\\X", kFolderMissing, 0, 0},
   };
   for (const Case& c : cases) {
     platform::PathStatus status = platform::query_path(c.path);

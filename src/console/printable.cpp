@@ -4,7 +4,7 @@
 namespace ruvedi {
 
 namespace {
-constexpr int kCopies = 4;
+constexpr int kCopies = 3;
 constexpr int kCapacity = 512;
 char copies[kCopies][kCapacity];
 int next_copy;

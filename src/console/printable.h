@@ -7,8 +7,8 @@ namespace ruvedi {
 
 // A copy of text with every byte below 0x20 and the byte 0x7F shown as '?'
 // (tab, line feed and carriage return too); bytes from 0x80 up stay, so UTF-8
-// names read as they should. The copy lives in one of four static buffers
-// used in turn, so up to four can stand in one printf. Text longer than 511
+// names read as they should. The copy lives in one of three static buffers
+// used in turn, so up to three can stand in one printf. Text longer than 511
 // bytes is cut there (no name or path of the program is longer).
 const char* printable(const char* text);
 

@@ -40,8 +40,6 @@ extern uint16_t error_count;  // failed entries; nonzero at the end means exit c
 
 // Counts stop at 65535 instead of wrapping, so that no number of failed
 // entries can bring the error count back to 0 and the run to exit code 0.
-inline void count_one(uint16_t& count) {
-  if (count != 0xFFFF) ++count;
-}
+void count_one(uint16_t& count);
 
 }  // namespace ruvedi

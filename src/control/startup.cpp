@@ -148,6 +148,10 @@ void choose_command() {
 
 }  // namespace
 
+void count_one(uint16_t& count) {
+  if (count != 0xFFFF) ++count;
+}
+
 int find_name_pattern(const char* pattern) {
   for (int i = 0; i < name_pattern_count; ++i)
     if (strcmp(name_patterns[i], pattern) == 0) return i + 1;

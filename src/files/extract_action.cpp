@@ -122,12 +122,15 @@ int check_overwrite(const char* path) {
   // Looked at, not opened: a FIFO there would stop the run, and a link is
   // not followed. Anything but a regular file has the date-time 0.
   target = platform::query_path(path);
-  if (target.kind == platform::EntryKind::kMissing) {
+  bool folder_missing = target.kind == platform::EntryKind::kFolderMissing;
+  if (target.kind == platform::EntryKind::kMissing || folder_missing) {
     if (o.freshen) {
       printf("%-12s does not exist, ", printable(path));
       return 1;
     }
-    make_directories(path, entry_header.file_type);
+    // In a folder known to exist, a file has no folder to make.
+    if (folder_missing || entry_header.file_type == format::kTypeDirectory)
+      make_directories(path, entry_header.file_type);
     return 0;
   }
   // n decides before every other switch for an existing target.

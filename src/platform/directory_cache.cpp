@@ -1,22 +1,16 @@
-// The cache of folder listings behind the case-insensitive name lookup.
+// The cache behind the case-insensitive name lookup: the listing of one
+// folder, the one looked into last.
 //
-// Each folder is read once, with getdents64 into a static buffer, and its
-// names go into one static pool. One hash table over (owner, bytes folded to
-// lower case) finds every spelling of a name in one probe sequence; the
-// folders themselves are records of the same table, owned by kFolderRecord
-// and found by their exact path, and a name's owner is its folder record's
-// place in the pool. Nothing is allocated: when the pool or the table fills
-// up, everything is forgotten and listings are read again as they are needed.
-// Of a folder too large for the pool on its own only the spellings of the
-// name looked for are kept, so it is read again for the next name; one that
-// cannot be read (search permission only) is asked by lstat for the exact
-// spelling.
+// An extraction works folder by folder, and dos_path.cpp keeps the folder of
+// the last path it resolved, so nearly every name looked up is in the folder
+// whose listing is here: a new file costs no system call to be known as new.
+// A folder is read with getdents64 into a static buffer and its names go into
+// a static pool of records, searched length first; nothing is allocated. A
+// name the program makes in that folder is appended to it. In a folder that
+// cannot be read (search permission only), or whose names do not fit (more
+// than about ten thousand), only the exact spelling is found, by lstat.
 //
-// Record in the pool, 4-byte aligned:
-//   0 owner (4)  4 length (2)  6 kind: EntryKind of a name, FolderState of a folder  7 unused  8 bytes
-//
-// Two paths to one folder (through a link the user made) get two listings;
-// only the one a change was made through sees it.
+// Name record: 0 kind (EntryKind: the listing's type byte)  1 length  2 the name's bytes.
 #include "platform/directory_cache.h"
 
 #include <dirent.h>
@@ -27,31 +21,22 @@
 
 #include <cstring>
 
+#include "platform/dos_path.h"
+
 namespace ruvedi::platform {
 
 namespace {
 
-constexpr size_t kPoolBytes = 256 * 1024;
-constexpr uint32_t kSlots = 16384;  // a power of two, filled to at most three quarters
-constexpr uint32_t kFolderRecord = 0xFFFFFFFF;
-constexpr uint32_t kNone = 0xFFFFFFFF;
+constexpr uint32_t kPoolBytes = 256 * 1024;
 constexpr size_t kPathCapacity = 1024;
 
-enum FolderState : uint8_t { kListed, kUnlisted };
-
-struct RecordHead {
-  uint32_t owner;
-  uint16_t length;
-  uint8_t kind;
-  uint8_t unused;
-};
-
-alignas(8) uint8_t pool[kPoolBytes];
+char listed_folder[kPathCapacity];  // the host path whose names are in the pool
+size_t listed_length;
+bool listed;  // the pool holds all its names
+uint8_t pool[kPoolBytes];
 uint32_t pool_used;
-uint32_t slots[kSlots];  // pool offset + 1 of a record; 0 is empty
-uint32_t slots_used;
 
-// getdents64 reads into listing_buffer; next_entry walks it.
+// getdents64 reads into listing_buffer.
 struct LinuxDirent64 {
   uint64_t d_ino;
   int64_t d_off;
@@ -60,179 +45,116 @@ struct LinuxDirent64 {
   char d_name[1];
 };
 alignas(8) char listing_buffer[32 * 1024];
-long listing_got;
-long listing_at;
 
-RecordHead* record_at(uint32_t offset) { return reinterpret_cast<RecordHead*>(pool + offset); }
-char* bytes_of(RecordHead* record) { return reinterpret_cast<char*>(record + 1); }
+uint8_t fold(uint8_t c) { return (c >= 'A' && c <= 'Z') ? static_cast<uint8_t>(c - 'A' + 'a') : c; }
 
-char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool same_ignoring_case(const char* a, const char* b, size_t length) {
-  size_t i = 0;
-  while (i < length && fold(a[i]) == fold(b[i])) ++i;
-  return i == length;
-}
-
-uint32_t first_slot(uint32_t owner, const char* bytes, size_t length) {
-  uint32_t h = 2166136261u ^ owner;
-  for (size_t i = 0; i < length; ++i) h = (h ^ static_cast<uint8_t>(fold(bytes[i]))) * 16777619u;
-  return h & (kSlots - 1);
-}
-
-void forget_all() {
-  pool_used = 0;
-  slots_used = 0;
-  memset(slots, 0, sizeof slots);
-}
-
-// Adds a record; its place in the pool, or kNone when the cache is full.
-uint32_t add_record(uint32_t owner, uint8_t kind, const char* bytes, size_t length) {
-  size_t size = (sizeof(RecordHead) + length + 3) & ~static_cast<size_t>(3);
-  if (pool_used + size > kPoolBytes || (slots_used + 1) * 4 > kSlots * 3) return kNone;
-  uint32_t offset = pool_used;
-  RecordHead* record = record_at(offset);
-  *record = {owner, static_cast<uint16_t>(length), kind, 0};
-  memcpy(bytes_of(record), bytes, length);
-  uint32_t slot = first_slot(owner, bytes, length);
-  while (slots[slot] != 0) slot = (slot + 1) & (kSlots - 1);
-  slots[slot] = offset + 1;
-  pool_used += static_cast<uint32_t>(size);
-  ++slots_used;
-  return offset;
-}
-
-// The owner's record with exactly these bytes; failing that, unless
-// exact_only, the first in byte order of those equal without regard to case.
-RecordHead* find_record(uint32_t owner, const char* bytes, size_t length, bool exact_only) {
-  RecordHead* best = nullptr;
-  for (uint32_t slot = first_slot(owner, bytes, length); slots[slot] != 0; slot = (slot + 1) & (kSlots - 1)) {
-    RecordHead* record = record_at(slots[slot] - 1);
-    if (record->owner != owner || record->length != length) continue;
-    const char* spelling = bytes_of(record);
-    if (!same_ignoring_case(spelling, bytes, length)) continue;
-    if (memcmp(spelling, bytes, length) == 0) return record;
-    if (!exact_only && (best == nullptr || memcmp(spelling, bytes_of(best), length) < 0)) best = record;
+// The byte order of a and b (negative, 0, positive), or, when folded is set,
+// 0 exactly when they are equal without regard to the case of A-Z.
+int compare(const void* a, const void* b, size_t length, bool folded) {
+  const uint8_t* x = static_cast<const uint8_t*>(a);
+  const uint8_t* y = static_cast<const uint8_t*>(b);
+  for (size_t i = 0; i < length; ++i) {
+    int difference = folded ? fold(x[i]) - fold(y[i]) : x[i] - y[i];
+    if (difference != 0) return difference;
   }
-  return best;
+  return 0;
 }
 
-uint32_t offset_of(RecordHead* record) { return static_cast<uint32_t>(reinterpret_cast<uint8_t*>(record) - pool); }
-
-EntryKind kind_of_type(unsigned char type) {
-  switch (type) {
-    case DT_REG: return EntryKind::kFile;
-    case DT_DIR: return EntryKind::kDirectory;
-    case DT_LNK: return EntryKind::kLink;
-    case DT_UNKNOWN: return EntryKind::kUnknown;
-    default: return EntryKind::kOther;
-  }
-}
-
-// path[0..length) joined with name (either may be empty) into out; false when too long.
-bool join(char* out, const char* path, size_t length, const char* name, size_t name_length) {
-  if (length + 1 + name_length >= kPathCapacity) return false;
-  memcpy(out, path, length);
-  if (length > 0 && name_length > 0 && path[length - 1] != '/') out[length++] = '/';
-  if (length == 0 && name_length == 0) out[length++] = '.';
-  memcpy(out + length, name, name_length);
-  out[length + name_length] = 0;
+bool append_name(const char* name, size_t length, unsigned kind) {
+  if (pool_used + 2 + length > kPoolBytes) return false;
+  pool[pool_used] = static_cast<uint8_t>(kind);
+  pool[pool_used + 1] = static_cast<uint8_t>(length);
+  memcpy(pool + pool_used + 2, name, length);
+  pool_used += static_cast<uint32_t>(2 + length);
   return true;
 }
 
-int open_folder(const char* path, size_t length) {
-  char terminated[kPathCapacity];
-  if (!join(terminated, path, length, "", 0)) return -1;
-  listing_got = listing_at = 0;
-  return open(terminated, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+bool is_listed(const char* directory, size_t directory_length) {
+  return listed && listed_length == directory_length && compare(listed_folder, directory, directory_length, false) == 0;
 }
 
-// The next entry of the open folder, "." and ".." left out; nullptr at the end.
-const LinuxDirent64* next_entry(int fd) {
-  for (;;) {
-    if (listing_at >= listing_got) {
-      listing_got = syscall(SYS_getdents64, fd, listing_buffer, sizeof listing_buffer);
-      listing_at = 0;
-      if (listing_got <= 0) return nullptr;
-    }
-    const LinuxDirent64* entry = reinterpret_cast<const LinuxDirent64*>(listing_buffer + listing_at);
-    listing_at += entry->d_reclen;
-    const char* n = entry->d_name;
-    if (!(n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))) return entry;
-  }
+// "folder/name" (name may be empty; "./name" for the current folder) as a
+// terminated string. Both are parts of one host path, which is shorter than
+// kPathCapacity, so the result fits.
+void join(char* out, const char* directory, size_t length, const char* name, size_t name_length) {
+  memcpy(out, directory, length);
+  if (length == 0) out[length++] = '.';
+  out[length++] = '/';
+  memcpy(out + length, name, name_length);
+  out[length + name_length] = 0;
 }
 
-// Reads the folder's listing into a new folder record. When it does not fit
-// even in an empty cache, only the spellings of name are kept, in a record
-// marked unlisted, so the next name there is looked for by reading the folder
-// again. kNone when the folder cannot be read.
-uint32_t read_folder(const char* path, size_t length, const char* name, size_t name_length) {
-  if (pool_used > kPoolBytes / 2 || slots_used > kSlots / 2) forget_all();
-  int fd = open_folder(path, length);
-  if (fd < 0) return kNone;
-  uint32_t folder;
-  for (const char* only = nullptr;; only = name) {
-    folder = add_record(kFolderRecord, only ? kUnlisted : kListed, path, length);
-    while (folder != kNone) {
-      const LinuxDirent64* entry = next_entry(fd);
-      if (entry == nullptr) break;
-      size_t entry_length = strlen(entry->d_name);
-      if (only && (entry_length != name_length || !same_ignoring_case(entry->d_name, name, name_length))) continue;
-      if (add_record(folder, static_cast<uint8_t>(kind_of_type(entry->d_type)), entry->d_name, entry_length) == kNone)
-        folder = kNone;
+// Reads the folder's names into the pool; false when it cannot be read or
+// its names do not fit.
+bool read_folder(const char* directory, size_t length) {
+  char path[kPathCapacity + 2];
+  join(path, directory, length, "", 0);
+  int fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  pool_used = 0;
+  listed = false;
+  for (long got; (got = syscall(SYS_getdents64, fd, listing_buffer, sizeof listing_buffer)) > 0;) {
+    for (long at = 0; at < got;) {
+      const LinuxDirent64* entry = reinterpret_cast<const LinuxDirent64*>(listing_buffer + at);
+      at += entry->d_reclen;
+      const char* n = entry->d_name;
+      if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+      if (!append_name(n, strlen(n), entry->d_type)) {
+        close(fd);
+        return false;
+      }
     }
-    if (folder != kNone || only) break;
-    forget_all();
-    lseek(fd, 0, SEEK_SET);
-    listing_got = listing_at = 0;
   }
   close(fd);
-  return folder;
+  memcpy(listed_folder, directory, length);
+  listed_length = length;
+  listed = true;
+  return true;
 }
 
 }  // namespace
 
 EntryKind find_in_directory(const char* directory, size_t directory_length, char* name, size_t length) {
-  if (length > 255) return EntryKind::kMissing;  // longer than any name a folder can hold
-  RecordHead* known = find_record(kFolderRecord, directory, directory_length, true);
-  uint32_t folder = known != nullptr && known->kind == kListed
-                        ? offset_of(known)
-                        : read_folder(directory, directory_length, name, length);
-  if (folder == kNone) {
-    // A folder that may be entered but not read: only the exact spelling is found.
-    char path[kPathCapacity];
+  if (!is_listed(directory, directory_length) && !read_folder(directory, directory_length)) {
+    // A folder that may be entered but not read, or too large to be kept:
+    // only the exact spelling is found.
+    char path[kPathCapacity + 2];
     struct stat status;
-    if (!join(path, directory, directory_length, name, length) || lstat(path, &status) != 0)
-      return EntryKind::kMissing;
-    return S_ISDIR(status.st_mode) ? EntryKind::kDirectory : EntryKind::kUnknown;
+    join(path, directory, directory_length, name, length);
+    if (lstat(path, &status) != 0) return EntryKind::kMissing;
+    return static_cast<EntryKind>((status.st_mode & S_IFMT) >> 12);  // the listing's type byte
   }
-  RecordHead* record = find_record(folder, name, length, false);
-  if (record == nullptr) return EntryKind::kMissing;
-  memcpy(name, bytes_of(record), length);
-  return static_cast<EntryKind>(record->kind);
-}
-
-void note_made(const char* directory, size_t directory_length, const char* name, size_t length,
-               EntryKind kind) {
-  RecordHead* folder = find_record(kFolderRecord, directory, directory_length, true);
-  if (folder != nullptr && folder->kind == kListed) {
-    uint32_t owner = offset_of(folder);
-    if (RecordHead* same = find_record(owner, name, length, true)) {
-      same->kind = static_cast<uint8_t>(kind);
-    } else if (add_record(owner, static_cast<uint8_t>(kind), name, length) == kNone) {
-      forget_all();
-      return;
+  // The exact spelling wins (its latest record: the program may have replaced
+  // it); otherwise the first spelling in byte order.
+  const uint8_t* best = nullptr;
+  bool exact = false;
+  for (uint32_t at = 0; at < pool_used; at += 2 + pool[at + 1]) {
+    const uint8_t* record = pool + at;
+    if (record[1] != length || compare(record + 2, name, length, true) != 0) continue;
+    if (compare(record + 2, name, length, false) == 0) {
+      best = record;
+      exact = true;
+    } else if (!exact && (best == nullptr || compare(record + 2, best + 2, length, false) < 0)) {
+      best = record;
     }
   }
-  // A folder just made is empty: its listing needs no reading.
-  char path[kPathCapacity];
-  if (kind != EntryKind::kDirectory || !join(path, directory, directory_length, name, length)) return;
-  size_t path_length = strlen(path);
-  if (find_record(kFolderRecord, path, path_length, true) == nullptr &&
-      add_record(kFolderRecord, kListed, path, path_length) == kNone)
-    forget_all();
+  if (best == nullptr) return EntryKind::kMissing;
+  memcpy(name, best + 2, length);
+  return static_cast<EntryKind>(best[0]);
 }
 
-void forget_directories() { forget_all(); }
+void note_made(const char* host_path, EntryKind kind) {
+  const char* slash = strrchr(host_path, '/');
+  size_t leaf = slash ? static_cast<size_t>(slash - host_path) + 1 : 0;
+  const char* name = host_path + leaf;
+  if (is_listed(host_path, leaf <= 1 ? leaf : leaf - 1) && !append_name(name, strlen(name), static_cast<unsigned>(kind)))
+    listed = false;
+  if (kind == EntryKind::kDirectory) forget_folder_memo();
+}
+
+void forget_directories() {
+  listed = false;
+  forget_folder_memo();
+}
 
 }  // namespace ruvedi::platform

@@ -10,19 +10,16 @@
 
 namespace ruvedi::platform {
 
-// The spelling alone, without looking anything up: drive dropped, '\' to '/'.
-// Returns false when the host path would not fit in capacity.
-bool to_host_spelling(const char* dos_path, char* host_path, size_t capacity);
-// The same, then each component looked up. kind, when
-// given, receives what the folder listings say of the last component
-// (kMissing when it or a folder before it does not exist; kUnknown when only
-// a stat can tell).
+// Returns false when the host path would not fit in capacity. kind, when
+// given, receives what the folder listings say of the last component:
+// kMissing when it does not exist in an existing folder, kFolderMissing when
+// a folder before it is missing or is not listed as a folder (a link: only a
+// stat can tell), kUnknown when only a stat can tell.
 bool to_host_path(const char* dos_path, char* host_path, size_t capacity, EntryKind* kind = nullptr);
 // Host to DOS: each '/' becomes '\'.
 void to_dos_spelling(char* path);
 
-// The folder part of a host path, as the directory cache takes it: "" for the
-// current folder, "/" for the root; the leaf starts at leaf_start.
-size_t host_folder_length(const char* host_path, size_t* leaf_start);
+// The program made a folder: the folders of the last path resolved may have changed.
+void forget_folder_memo();
 
 }  // namespace ruvedi::platform

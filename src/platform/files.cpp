@@ -32,15 +32,9 @@ bool host_path_of(const char* dos_path, char* host_path, EntryKind* kind = nullp
 }  // namespace
 
 FILE* open_file(const char* dos_path, const char* mode) {
-  // The exact spelling first: the program's own file is found so, without
-  // reading the listings of every folder above it.
   char host_path[kHostPathCapacity];
-  if (!to_host_spelling(dos_path, host_path, kHostPathCapacity)) {
-    errno = ENAMETOOLONG;
-    return nullptr;
-  }
+  if (!host_path_of(dos_path, host_path)) return nullptr;
   FILE* file = fopen(host_path, mode);
-  if (!file && errno == ENOENT && host_path_of(dos_path, host_path)) file = fopen(host_path, mode);
   if (!file) return nullptr;
   // fopen of a directory for reading succeeds on Linux; on DOS it fails.
   struct stat status;
@@ -58,30 +52,31 @@ PathStatus query_path(const char* dos_path) {
   EntryKind kind;
   struct stat info;
   // The listing says whether anything is there; only a stat says more.
-  if (!host_path_of(dos_path, host_path, &kind) || kind == EntryKind::kMissing || lstat(host_path, &info) != 0)
+  if (!host_path_of(dos_path, host_path, &kind)) return status;
+  if (kind == EntryKind::kMissing || kind == EntryKind::kFolderMissing || lstat(host_path, &info) != 0) {
+    status.kind = kind == EntryKind::kFolderMissing ? kind : EntryKind::kMissing;
     return status;
+  }
+  // The file type bits of a mode are the listing's type byte, shifted.
+  unsigned type = (info.st_mode & S_IFMT) >> 12;
+  bool other = type != DT_REG && type != DT_DIR && type != DT_LNK;
+  status.kind = other ? EntryKind::kOther : static_cast<EntryKind>(type);
   if (S_ISREG(info.st_mode)) {
-    status.kind = EntryKind::kFile;
     status.date_time = unix_to_dos_date_time(info.st_mtime);
     status.permissions = info.st_mode & 0777;
-  } else {
-    status.kind = S_ISDIR(info.st_mode) ? EntryKind::kDirectory
-                  : S_ISLNK(info.st_mode) ? EntryKind::kLink
-                                          : EntryKind::kOther;
   }
   return status;
 }
 
 FolderCheck check_folder(const char* dos_path) {
+  // Asked only while folders are being made, so a stat (which follows a
+  // link) is no burden.
   char host_path[kHostPathCapacity];
   EntryKind kind;
-  if (!host_path_of(dos_path, host_path, &kind)) return FolderCheck::kMissing;
-  if (kind == EntryKind::kMissing) return FolderCheck::kMissing;
-  if (kind == EntryKind::kDirectory) return FolderCheck::kFolder;
-  if (kind == EntryKind::kFile || kind == EntryKind::kOther) return FolderCheck::kNotFolder;
-  // A link, or a file system that does not say: follow it.
   struct stat status;
-  if (stat(host_path, &status) != 0) return FolderCheck::kMissing;
+  if (!host_path_of(dos_path, host_path, &kind) || kind == EntryKind::kMissing ||
+      kind == EntryKind::kFolderMissing || stat(host_path, &status) != 0)
+    return FolderCheck::kMissing;
   return S_ISDIR(status.st_mode) ? FolderCheck::kFolder : FolderCheck::kNotFolder;
 }
 
@@ -89,41 +84,24 @@ bool make_directory(const char* dos_path) {
   char host_path[kHostPathCapacity];
   if (!host_path_of(dos_path, host_path)) return false;
   if (mkdir(host_path, 0777) != 0) return false;  // the umask decides the rest
-  size_t leaf;
-  size_t folder = host_folder_length(host_path, &leaf);
-  note_made(host_path, folder, host_path + leaf, strlen(host_path + leaf), EntryKind::kDirectory);
+  note_made(host_path, EntryKind::kDirectory);
   return true;
 }
 
 int64_t dos_date_time_to_unix(uint32_t dos_date_time) {
-  // Each field is brought into its range. Within 1980..2107 every fourth
-  // year is a leap year but 2100.
-  static const uint16_t kDaysBefore[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-  int year = static_cast<int>(dos_date_time >> 25) + 1980;
-  bool leap = year % 4 == 0 && year != 2100;
-  int month = static_cast<int>((dos_date_time >> 21) & 0x0F);
-  month = month < 1 ? 1 : month > 12 ? 12 : month;
-  int month_days = month == 12 ? 31 : kDaysBefore[month] - kDaysBefore[month - 1] + (month == 2 && leap);
-  int day = static_cast<int>((dos_date_time >> 16) & 0x1F);
-  day = day < 1 ? 1 : day > month_days ? month_days : day;
-  int hour = static_cast<int>((dos_date_time >> 11) & 0x1F);
-  int minute = static_cast<int>((dos_date_time >> 5) & 0x3F);
-  int second = static_cast<int>(dos_date_time & 0x1F) * 2;
-  int64_t days = (year - 1970) * 365 + (year - 1969) / 4 - (year > 2100) + kDaysBefore[month - 1] +
-                 (month > 2 && leap) + day - 1;
-  int64_t as_utc = days * 86400 + (hour > 23 ? 23 : hour) * 3600 + (minute > 59 ? 59 : minute) * 60 +
-                   (second > 58 ? 58 : second);
-  // The same fields as local time: the zone's offset at that moment, found
-  // with localtime_r (which, unlike mktime, does not look at the zone file
-  // again on every call). The second round settles a change of summer time
-  // between the guess and the moment.
-  time_t moment = static_cast<time_t>(as_utc);
-  for (int round = 0; round < 2; ++round) {
-    struct tm local;
-    if (!localtime_r(&moment, &local)) break;
-    moment = static_cast<time_t>(as_utc - local.tm_gmtoff);
-  }
-  return moment;
+  // Fields beyond their range carry over as on a calendar (month 0 is
+  // December of the year before, day 0 the last day of the month before,
+  // hour 24 the next day), which is how mktime takes them; the years a DOS
+  // date-time can name are far inside its range, so it never fails.
+  struct tm local = {};
+  local.tm_year = static_cast<int>((dos_date_time >> 25) & 0x7F) + 80;
+  local.tm_mon = static_cast<int>((dos_date_time >> 21) & 0x0F) - 1;
+  local.tm_mday = static_cast<int>((dos_date_time >> 16) & 0x1F);
+  local.tm_hour = static_cast<int>((dos_date_time >> 11) & 0x1F);
+  local.tm_min = static_cast<int>((dos_date_time >> 5) & 0x3F);
+  local.tm_sec = static_cast<int>(dos_date_time & 0x1F) * 2;
+  local.tm_isdst = -1;  // the local rules decide whether summer time applies
+  return mktime(&local);
 }
 
 uint32_t unix_to_dos_date_time(int64_t seconds) {

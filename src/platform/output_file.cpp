@@ -5,7 +5,7 @@
 // opened, a link included), the writes, futimens, at most one fchmod, close,
 // rename. The temporary file sits beside the target as
 //   .NAME.ruvedi-XXXXXX
-// (NAME cut to 230 bytes, X random letters and digits), so that a run killed
+// (NAME cut to 230 bytes, X six letters a-p), so that a run killed
 // outright leaves one file whose name says what it is. Every other way out
 // goes through output_discard, which removes it.
 //
@@ -45,8 +45,7 @@ mode_t final_mode;
 bool mode_needs_setting;
 uint8_t buffer[kBufferSize];
 size_t buffered;
-uint32_t random_state;
-long effective_user = -1;  // asked once
+uint32_t name_seed;
 
 mode_t current_umask() {
   static mode_t mask = static_cast<mode_t>(-1);
@@ -57,19 +56,18 @@ mode_t current_umask() {
   return mask;
 }
 
-// Letters and digits for the temporary name. O_EXCL, not the randomness,
-// keeps the name from meeting an existing file; this only makes a second try rare.
-char random_character() {
-  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  if (random_state == 0) {
-    int on_the_stack;  // its address differs from run to run
-    random_state = static_cast<uint32_t>(getpid()) * 2654435761u ^
-                   (static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&on_the_stack)) | 1);
+// Six letters for the temporary name. O_EXCL, not these, keeps the name from
+// meeting an existing file; they only make a second try rare: they come from
+// where the stack lies (which differs from run to run) and a count.
+void put_letters(char* at) {
+  int on_the_stack;
+  name_seed = name_seed * 2654435761u + static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&on_the_stack)) + 1;
+  uint32_t value = name_seed;
+  for (int i = 0; i < 6; ++i) {
+    at[i] = static_cast<char>('a' + (value & 15));
+    value >>= 5;
   }
-  random_state ^= random_state << 13;  // xorshift32
-  random_state ^= random_state >> 17;
-  random_state ^= random_state << 5;
-  return kAlphabet[random_state % (sizeof kAlphabet - 1)];
+  at[6] = 0;
 }
 
 bool write_all(const uint8_t* bytes, size_t count) {
@@ -106,8 +104,7 @@ bool create_temporary(mode_t mode) {
   memcpy(at, kTemporaryMark, sizeof kTemporaryMark - 1);
   at += sizeof kTemporaryMark - 1;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    for (int i = 0; i < 6; ++i) at[i] = random_character();
-    at[6] = 0;
+    put_letters(at);
     output_fd = open(temporary_path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (output_fd >= 0) return true;
     if (errno != EEXIST) break;
@@ -120,21 +117,21 @@ bool create_temporary(mode_t mode) {
 
 bool output_open(const char* dos_path, const PathStatus& target, ReadOnly read_only) {
   if (!to_host_path(dos_path, target_path, kHostPathCapacity)) return false;
-  // A folder, FIFO, socket or device is never opened or replaced.
+  // Only a missing file, a file or a link is replaced: a folder, FIFO,
+  // socket or device is never opened.
   if (target.kind == EntryKind::kDirectory || target.kind == EntryKind::kOther) return false;
-  mode_t mode = 0666 & ~current_umask();
+  mode_t mask = current_umask();
+  mode_t mode = 0666 & ~mask;
   if (target.kind == EntryKind::kFile) {
     // DOS refuses to open a read-only file; so does this program, also for
     // root, whom the system would let write anything.
     if (!(target.permissions & S_IWUSR)) return false;
-    if (effective_user < 0) effective_user = static_cast<long>(geteuid());
-    if (effective_user != 0 && faccessat(AT_FDCWD, target_path, W_OK, AT_EACCESS) != 0) return false;
     mode = static_cast<mode_t>(target.permissions);
   }
   if (read_only == ReadOnly::kSet) mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
   if (read_only == ReadOnly::kClear) mode |= S_IWUSR;
   final_mode = mode;
-  mode_needs_setting = (mode & ~current_umask()) != mode;
+  mode_needs_setting = (mode & ~mask) != mode;
   buffered = 0;
   return create_temporary(mode);
 }
@@ -142,7 +139,6 @@ bool output_open(const char* dos_path, const PathStatus& target, ReadOnly read_o
 bool output_is_open() { return output_fd >= 0; }
 
 bool output_write(const uint8_t* bytes, size_t count, uint8_t keep_bits) {
-  if (keep_bits == 0xFF && buffered == 0 && count >= kBufferSize) return write_all(bytes, count);
   while (count > 0) {
     size_t chunk = kBufferSize - buffered;
     if (chunk > count) chunk = count;
@@ -173,14 +169,11 @@ OutputEnd output_finish(uint32_t dos_date_time) {
   if (closed != 0) return OutputEnd::kWriteFailed;
 
   if (rename(temporary_path, target_path) != 0) {
-    unlink(temporary_path);
-    temporary_path[0] = 0;
+    output_discard();
     return OutputEnd::kNotReplaced;
   }
   temporary_path[0] = 0;
-  size_t leaf;
-  size_t folder = host_folder_length(target_path, &leaf);
-  note_made(target_path, folder, target_path + leaf, strlen(target_path + leaf), EntryKind::kFile);
+  note_made(target_path, EntryKind::kFile);
   return OutputEnd::kReplaced;
 }
 
