@@ -39,21 +39,6 @@ RunResult pack_in(const fs::path& cwd, const std::vector<std::string>& args, boo
 
 std::string file_size_text(const fs::path& path) { return std::to_string(fs::file_size(path)); }
 
-// The entry names of a -v run, in the order printed.
-std::vector<std::string> stored_names(const std::string& verbose_output) {
-  std::vector<std::string> names;
-  size_t at = 0;
-  while (true) {
-    size_t end = verbose_output.find('\n', at);
-    if (end == std::string::npos) break;
-    std::string line = verbose_output.substr(at, end - at);
-    if (line.starts_with("folder ") || line.starts_with("stored ") || line.starts_with("packed "))
-      names.push_back(line.substr(line.find("  ", 37) + 2));
-    at = end + 1;
-  }
-  return names;
-}
-
 // The contents of every small regular file below folder, to show that a
 // refused run changed none.
 std::map<std::string, std::vector<uint8_t>> small_files_in(const fs::path& folder) {
@@ -147,7 +132,7 @@ TEST(PackCli, EntryNamesFollowTheInputsOwnName) {
     args.insert(args.end(), c.inputs.begin(), c.inputs.end());
     RunResult result = pack_in(c.cwd, args);
     ASSERT_EQ(result.exit_code, 0) << c.inputs.front() << ": " << result.err;
-    EXPECT_EQ(stored_names(result.out), c.names) << c.inputs.front();
+    EXPECT_EQ(packed_names(result.out), c.names) << c.inputs.front();
   }
   // A link is stored as what it points to.
   RunResult linked = pack_in(dir.path(), {"-v", "-m0", "out.run", "top/link.txt"});
