@@ -11,9 +11,12 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <regex>
 #include <set>
 #include <thread>
 
+#include "pack/pack_error.h"
+#include "pack/pack_options.h"
 #include "support/test_support.h"
 
 namespace ruvedi::test {
@@ -64,6 +67,36 @@ TEST(PackCli, HelpAndVersion) {
   EXPECT_EQ(version.exit_code, 0);
   EXPECT_EQ(version.out, "ruvedi-pack 1.0.0\n");
   EXPECT_TRUE(names_in(dir.path()).empty());
+}
+
+// Every option the help names is one the program knows, and the manual page
+// and the user guide name the same ones: none is left out of any of them.
+TEST(PackCli, HelpManualPageAndGuideNameTheSameOptions) {
+  auto long_options_in = [](std::string text) {
+    // The manual page writes each '-' as "\\-".
+    for (size_t at; (at = text.find("\\-")) != std::string::npos;) text.erase(at, 1);
+    std::set<std::string> names;
+    std::regex option("--[a-z][a-z-]*[a-z]");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), option); it != std::sregex_iterator(); ++it)
+      names.insert(it->str());
+    return names;
+  };
+  std::string help(pack::pack_help_text());
+  std::string guide = read_text(fs::path(RUVEDI_SOURCE_DIR) / "docs/usage.md");
+  guide = guide.substr(0, guide.find("\n## ", guide.find("## Packing")  + 1));  // the packer's part
+  std::set<std::string> in_help = long_options_in(help);
+  EXPECT_EQ(long_options_in(read_text(fs::path(RUVEDI_SOURCE_DIR) / "docs/man/ruvedi-pack.1")), in_help);
+  EXPECT_EQ(long_options_in(guide), in_help);
+  EXPECT_TRUE(in_help.contains("--password-file"));
+
+  for (const std::string& name : in_help) {
+    std::vector<std::string> args{name, "1", "out.run", "in"};
+    try {
+      pack::parse_pack_options(args);
+    } catch (const pack::PackError& error) {
+      EXPECT_FALSE(std::string(error.what()).starts_with("unknown option")) << error.what();
+    }
+  }
 }
 
 TEST(PackCli, SummaryLineVerboseLinesAndQuiet) {
