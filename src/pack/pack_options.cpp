@@ -18,7 +18,8 @@ constexpr std::string_view kHelpText =
     "Options:\n"
     "  -m, --method N        0 stores without compressing; 1 compresses hardest\n"
     "                        (the default); 2 is a balance; 3 is the fastest\n"
-    "  -j, --threads N       compress with N threads; 0, the default, uses every CPU\n"
+    "  -j, --threads N       compress with N threads (default: one per online CPU;\n"
+    "                        0 means the same); the output is the same for every N\n"
     "      --exclude GLOB    leave out entries whose stored path, or the end of it\n"
     "                        from any folder on, matches GLOB ('*.o', 'build',\n"
     "                        'docs/*.tmp'); a folder left out is not read; a GLOB\n"
@@ -52,8 +53,8 @@ constexpr std::string_view kHelpText =
     "SOURCE_DATE_EPOCH is set it is the archive's date, so the same inputs and\n"
     "options give the same bytes.\n";
 
-// More threads than this is a typing mistake, not a machine.
-constexpr unsigned kMaxThreads = 1024;
+// Beyond this many threads the parts in flight would only cost memory.
+constexpr unsigned kMaxThreads = 256;
 
 [[noreturn]] void usage_error(const std::string& message) {
   throw PackError(message, kExitUsage);
@@ -67,14 +68,14 @@ int parse_method(std::string_view value) {
 
 unsigned parse_threads(std::string_view value) {
   unsigned threads = 0;
-  bool valid = !value.empty() && value.size() <= 4;
+  bool valid = !value.empty() && value.size() <= 3;
   for (char c : value) {
     if (c < '0' || c > '9') valid = false;
-    else threads = threads * 10 + static_cast<unsigned>(c - '0');
+    threads = threads * 10 + static_cast<unsigned>(c - '0');
   }
   if (!valid || threads > kMaxThreads)
-    usage_error("the number of threads must be 0 (one per CPU) to " + std::to_string(kMaxThreads) +
-                ", not '" + std::string(value) + "'");
+    usage_error("the number of threads must be 0 to " + std::to_string(kMaxThreads) + ", not '" +
+                std::string(value) + "'");
   return threads;
 }
 

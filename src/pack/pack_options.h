@@ -29,6 +29,7 @@ struct PackOptions {
   std::string output;
   std::vector<std::string> inputs;       // with the -C folder in front, when one applies
   int method = 1;                        // 0 stores; 1 compresses hardest .. 3 fastest
+  unsigned threads = 0;                  // -j/--threads: compressing threads; 0: one per online CPU
   std::vector<std::string> text_globs;   // entries stored as text (file type 1)
   std::vector<std::string> exclude_globs;  // entries left out, with everything in them
   std::optional<std::string> comment;    // --comment TEXT
@@ -39,7 +40,6 @@ struct PackOptions {
   bool archive_only = false;             // the bare archive, without a stub
   bool allow_case_clashes = false;       // pack names that differ only in case, with a warning
   bool force = false;                    // replace an existing OUTPUT that is not an archive
-  unsigned threads = 0;                  // -j: compressing threads; 0 = one per online CPU
   Verbosity verbosity = Verbosity::kNormal;
   bool show_help = false;
   bool show_version = false;
