@@ -44,14 +44,15 @@ constexpr std::string_view kHelpText =
     "  -v, --verbose         print one line per entry\n"
     "  -h, --help            show this help and exit\n"
     "      --version         show the version and exit\n"
-    "Short options may share one argument: -qv, -m1q, -j4.\n"
+    "Short options may share one argument: -vf, -m1q, -j4, -Csrc.\n"
     "\n"
     "Each INPUT is stored under its own name, a folder with everything in it;\n"
     "an INPUT of \".\" stores the contents of the current folder. Symbolic links\n"
     "are followed. The packed files keep their names, dates (in 2-second steps)\n"
     "and read-only bits, not execute bits, owners or folder dates. When\n"
     "SOURCE_DATE_EPOCH is set it is the archive's date, so the same inputs and\n"
-    "options give the same bytes.\n";
+    "options give the same bytes. The manual pages ruvedi-pack(1) and ruvedi(1)\n"
+    "say more.\n";
 
 // Beyond this many threads the parts in flight would only cost memory.
 constexpr unsigned kMaxThreads = 256;
