@@ -207,6 +207,12 @@ struct Refusal {
   std::string message;                         // standard error after "ruvedi-pack: "
 };
 
+std::string not_an_archive(const std::string& output) {
+  return "the OUTPUT " + output +
+         " exists and is not a self-extracting file or archive (was the OUTPUT name left out?); "
+         "--force replaces it\n";
+}
+
 std::string long_name() { return "d/" + std::string(255, 'a') + "/" + std::string(254, 'b'); }
 
 std::vector<Refusal> refusals() {
@@ -292,8 +298,7 @@ std::vector<Refusal> refusals() {
          write_file(dir / "docs/usage.md", "usage\n");
        },
        {"README.md", "docs"}, 1,
-       "the OUTPUT README.md exists and is not a self-extracting file or archive (was the OUTPUT "
-       "name left out?); --force replaces it\n"},
+       not_an_archive("README.md")},
       // A header id in the window whose header fails its CRC is no archive.
       {"OutputWithABrokenHeader",
        [input_folder](const fs::path& dir) {
@@ -305,8 +310,7 @@ std::vector<Refusal> refusals() {
          write_file(dir / "out.run", file);
        },
        {"out.run", "in"}, 1,
-       "the OUTPUT out.run exists and is not a self-extracting file or archive (was the OUTPUT "
-       "name left out?); --force replaces it\n"},
+       not_an_archive("out.run")},
       {"OutputIsAPipeEvenWithForce",
        [input_folder](const fs::path& dir) {
          input_folder(dir);
