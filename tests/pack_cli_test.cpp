@@ -251,6 +251,8 @@ std::vector<Refusal> refusals() {
        "option '--force' takes no value\n" + kTry},
       {"FolderWithNothingAfterIt", input_folder, {"out.run", "in", "-C", "in"}, 2,
        "no INPUT follows -C in\n" + kTry},
+      {"EmptyFolder", input_folder, {"out.run", "-C", "", "in"}, 2,
+       "the folder given to -C is empty\n" + kTry},
       {"MissingFolder", input_folder, {"out.run", "-C", "nosuch", "a.txt"}, 1,
        "cannot read nosuch/a.txt: No such file or directory\n"},
       {"PasswordTwice", input_folder, {"--password", "pw", "--password-file", "pw.txt", "out.run", "in"}, 2,

@@ -80,17 +80,11 @@ unsigned parse_threads(std::string_view value) {
   return threads;
 }
 
-// Where the INPUTs that follow a -C DIR are read from: DIR, or DIR under the
-// folder of the previous -C when DIR is relative.
-std::string folder_after(const std::string& current, const std::string& dir) {
-  if (dir.empty()) usage_error("the folder given to -C is empty");
-  if (current.empty() || dir.front() == '/') return dir;
-  return current.ends_with('/') ? current + dir : current + "/" + dir;
-}
-
-std::string input_in_folder(const std::string& folder, const std::string& input) {
-  if (folder.empty() || input.empty() || input.front() == '/') return input;
-  return folder.ends_with('/') ? folder + input : folder + "/" + input;
+// path as seen from folder: folder/path, or path itself when it is absolute
+// or no folder applies (an empty one is the starting folder).
+std::string path_in_folder(const std::string& folder, const std::string& path) {
+  if (folder.empty() || path.empty() || path.front() == '/') return path;
+  return folder.ends_with('/') ? folder + path : folder + "/" + path;
 }
 
 // The state of one parse: the options so far, the names, and the -C folder.
@@ -128,7 +122,9 @@ class Parser {
   }
 
   void change_folder(const std::string& dir) {
-    folder_ = folder_after(folder_, dir);
+    // A relative DIR counts from the folder of the -C before it.
+    if (dir.empty()) usage_error("the folder given to -C is empty");
+    folder_ = path_in_folder(folder_, dir);
     folder_followed_ = false;
   }
 
@@ -229,7 +225,7 @@ class Parser {
     // OUTPUT is found from the starting folder, whatever -C came before it.
     o_.output = names_.front();
     for (size_t n = 1; n < names_.size(); ++n)
-      o_.inputs.push_back(input_in_folder(folders_[n], names_[n]));
+      o_.inputs.push_back(path_in_folder(folders_[n], names_[n]));
     o_.verbosity = quiet_ ? Verbosity::kQuiet : verbose_ ? Verbosity::kVerbose : Verbosity::kNormal;
     return o_;
   }
