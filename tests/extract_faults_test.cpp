@@ -19,13 +19,11 @@
 
 #include "archive/format.h"
 #include "pack/archive_writer.h"
-#include "support/extraction_text.h"
-#include "support/test_support.h"
+#include "support/extract_fixture.h"
 
 namespace ruvedi::test {
 namespace {
 
-constexpr uint32_t kEntryStamp = dos_date_time(2001, 2, 3, 4, 5, 6);
 
 // Bits in stream order: most significant first, bytes in file order.
 class BitStream {
@@ -90,13 +88,6 @@ std::vector<uint8_t> raw_archive(const std::vector<FixtureEntry>& stored_entries
   }
   writer.write_end_marker();
   return out;
-}
-
-FixtureEntry stored(const std::string& name, std::string_view data) {
-  FixtureEntry entry;
-  entry.header = file_header(name, kEntryStamp);
-  entry.data = bytes_of(data);
-  return entry;
 }
 
 std::set<std::string> files_in(const fs::path& folder) {

@@ -19,58 +19,14 @@
 
 #include "archive/format.h"
 #include "pack/archive_writer.h"
-#include "support/extraction_text.h"
+#include "support/extract_fixture.h"
 #include "support/listing_text.h"
-#include "support/test_support.h"
 
 namespace ruvedi::test {
 namespace {
 
-constexpr uint32_t kEntryStamp = dos_date_time(2001, 2, 3, 4, 5, 6);
-
-FixtureEntry stored(const std::string& name, std::string_view data) {
-  FixtureEntry entry;
-  entry.header = file_header(name, kEntryStamp);
-  entry.data = bytes_of(data);
-  return entry;
-}
-
-// Every file, folder and link below root, as relative paths with '/', folders
-// ending in '/' and links in '@'.
-std::set<std::string> tree_of(const fs::path& root) {
-  std::set<std::string> names;
-  for (const auto& item : fs::recursive_directory_iterator(root)) {
-    std::string name = item.path().lexically_relative(root).generic_string();
-    if (item.is_symlink()) name += "@";
-    else if (item.is_directory()) name += "/";
-    names.insert(name);
-  }
-  return names;
-}
-
-class ExtractSafetyTest : public ::testing::Test {
- protected:
-  void SetUp() override { fs::create_directory(work_); }
-  void write_program(const std::vector<FixtureEntry>& entries) {
-    write_file(program_, program_file_with(build_archive(main_header(), entries)));
-  }
-  void reset_work() {
-    fs::remove_all(work_);
-    fs::create_directory(work_);
-  }
-  RunResult run_in_work(const std::vector<std::string>& args, const std::string& answers = {}) {
-    RunOptions options;
-    options.cwd = work_;
-    options.stdin_text = answers;
-    options.timeout_seconds = 20;  // a program waiting on a FIFO is killed, and fails
-    return run_host(program_, args, options);
-  }
-  std::string prelude() const { return run_preamble(program_); }
-
-  TempDir tmp_;
-  fs::path program_ = tmp_ / "PROG.EXE";
-  fs::path work_ = tmp_ / "work";
-};
+// A program waiting on a FIFO is killed after the harness's deadline, and fails.
+using ExtractSafetyTest = ExtractFixture;
 
 // ---- Links and special files at the target path --------------------------------
 
@@ -91,7 +47,7 @@ TEST_F(ExtractSafetyTest, ALinkAtTheTargetPathIsReplacedNeverWrittenThrough) {
 
   // With y every link is replaced; without, each is met by the overwrite
   // question like any existing file (a link has no date-time: the entry is newer).
-  RunResult r = run_in_work({"-xiy"});
+  RunResult r = extract({"-xiy"});
   EXPECT_EQ(r.out, prelude() + stored_entry_lines("A.TXT", 5) + stored_entry_lines("B.TXT", 5) +
                        stored_entry_lines("SUB\\C.TXT", 5) + stored_entry_lines("SUB\\D.TXT", 5) +
                        stored_entry_lines("VIA\\E.TXT", 5) + count_line(5));
@@ -109,7 +65,7 @@ TEST_F(ExtractSafetyTest, ALinkAtTheTargetPathIsReplacedNeverWrittenThrough) {
 
   reset_work();
   fs::create_symlink(outside, work_ / "A.TXT");
-  r = run_in_work({"-xi", "A.TXT"}, "n\n");
+  r = extract({"-xi", "A.TXT"}, "n\n");
   EXPECT_EQ(r.out, prelude() + padded("A.TXT") + " exists, Overwrite? Skipped A.TXT\n" + count_line(0));
   EXPECT_TRUE(fs::is_symlink(work_ / "A.TXT"));
   EXPECT_EQ(read_text(outside), "not yours");
@@ -164,7 +120,7 @@ TEST_F(ExtractSafetyTest, AFolderFifoSocketOrDeviceAtTheTargetPathIsNeverOpened)
       }
       struct stat before;
       ASSERT_EQ(lstat(target.c_str(), &before), 0);
-      RunResult r = run_in_work(row.args, row.answers);
+      RunResult r = extract(row.args, row.answers);
       if (socket_fd >= 0) close(socket_fd);
       EXPECT_EQ(r.out, prelude() + row.before + refused);
       EXPECT_EQ(r.exit_code, 1);
@@ -188,13 +144,10 @@ TEST_F(ExtractSafetyTest, AReadOnlyTargetIsRefusedWhoeverRunsTheProgram) {
     write_file(work_ / "A.TXT", "old");
     ASSERT_EQ(chmod((work_ / "A.TXT").c_str(), 0444), 0);
     if (as_nobody) {
-      for (fs::path p = work_; p != tmp_.path(); p = p.parent_path()) ASSERT_EQ(chown(p.c_str(), 65534, 65534), 0);
-      ASSERT_EQ(chown((work_ / "A.TXT").c_str(), 65534, 65534), 0);
+      hand_work_to_nobody();
+      give_to_nobody(work_ / "A.TXT");
     }
-    RunOptions options;
-    options.cwd = work_;
-    options.as_nobody = as_nobody;
-    RunResult r = run_host(program_, {"-xiy"}, options);
+    RunResult r = extract({"-xiy"}, "", as_nobody);
     EXPECT_EQ(r.out, prelude() + "Can't open A.TXT\nSkipped A.TXT\n" + stored_entry_lines("B.TXT", 2) +
                          count_line(1) + errors_line(1));
     EXPECT_EQ(r.exit_code, 1);
@@ -260,13 +213,13 @@ TEST_F(ExtractSafetyTest, ControlBytesInNamesAreShownAsQuestionMarks) {
   char totals[80];
   std::snprintf(totals, sizeof totals, "     5 files %10zu %10zu 1.000\n", total, total);
 
-  RunResult r = run_in_work({"-l"});
+  RunResult r = extract({"-l"});
   EXPECT_EQ(r.out, prelude() + brief + kTotalsRule + totals);
-  r = run_in_work({"-v"});
+  r = extract({"-v"});
   EXPECT_EQ(r.out, prelude() + verbose + kTotalsRule + totals);
-  r = run_in_work({"-ti"});
+  r = extract({"-ti"});
   EXPECT_EQ(r.out, prelude() + tested + count_line(5));
-  r = run_in_work({"-xiy"});
+  r = extract({"-xiy"});
   EXPECT_EQ(r.out, prelude() + extracted + count_line(5));
   // The names reach the file system byte for byte.
   for (const HostileName& name : names) {
@@ -275,7 +228,7 @@ TEST_F(ExtractSafetyTest, ControlBytesInNamesAreShownAsQuestionMarks) {
 
   // e with a destination: both the stored name and the output path.
   reset_work();
-  r = run_in_work({"-eiy", "out/", "CAF*.*"});
+  r = extract({"-eiy", "out/", "CAF*.*"});
   EXPECT_EQ(r.out, prelude() + "Extracting " + kInFolder.shown + " to out\\caf\xC3\xA9.TXT\nUnstoring     " +
                        byte_count(("data of " + kInFolder.stored).size()) + "OK   \n" + count_line(1));
 }
@@ -290,7 +243,7 @@ TEST_F(ExtractSafetyTest, ControlBytesAreMaskedInQuestionsRefusalsAndErrors) {
 
   // The folder question, the overwrite question, the refusals of an
   // encrypted entry, of an unsafe path and of a target that cannot be opened.
-  RunResult r = run_in_work({"-xi"}, "n\ny\ny\n");
+  RunResult r = extract({"-xi"}, "n\ny\ny\n");
   EXPECT_EQ(r.out, prelude() + "File is encrypted, Skipped " + kEsc.shown + "\n" +
                        "Unsafe path, Skipped ..\\?[31m.TXT\n" + padded(kDel.shown) +
                        " is same or newer, Overwrite? Skipped " + kDel.shown + "\n" + kInFolder.shown +
@@ -302,14 +255,14 @@ TEST_F(ExtractSafetyTest, ControlBytesAreMaskedInQuestionsRefusalsAndErrors) {
   // A file where the folder should be; -t of the encrypted entry.
   reset_work();
   write_file(work_ / "SUB\x1B]0;", "a file");
-  r = run_in_work({"-xiy", "*.TXT"});
+  r = extract({"-xiy", "*.TXT"});
   const std::string in_folder = kInFolder.shown;
   EXPECT_EQ(r.out, prelude() + "File is encrypted, Skipped " + kEsc.shown + "\n" +
                        "Unsafe path, Skipped ..\\?[31m.TXT\n" + stored_entry_lines(kDel.shown, 3) +
                        "Can't make directory " + in_folder + "\nCan't open " + in_folder + "\nSkipped " +
                        in_folder + "\n" + stored_entry_lines(kTabBel.shown, 1) + count_line(2) +
                        errors_line(2));
-  r = run_in_work({"-ti", "ESC*.*"});
+  r = extract({"-ti", "ESC*.*"});
   EXPECT_EQ(r.out, prelude() + "File is encrypted, Skipped " + kEsc.shown + "\n" + count_line(0));
 }
 
@@ -328,14 +281,14 @@ TEST_F(ExtractSafetyTest, SixtyFiveThousandFiveHundredThirtySevenFailuresStillFa
   writer.write_end_marker();
   write_file(program_, program_file_with(archive));
 
-  RunResult r = run_in_work({"-ti"});
+  RunResult r = extract({"-ti"});
   const std::string one = "Testing E\n" + byte_count(0) + "Data error!\n";
   const std::string end = count_line(65535) + errors_line(65535);
   ASSERT_EQ(r.out.size(), prelude().size() + one.size() * kEntries + end.size());
   EXPECT_EQ(r.out.substr(r.out.size() - end.size()), end);
   EXPECT_EQ(r.exit_code, 1);
 
-  r = run_in_work({"-l"});
+  r = extract({"-l"});
   const std::string totals = std::string(kTotalsRule) + " 65535 files          0          0 0.000\n";
   ASSERT_GT(r.out.size(), totals.size());
   EXPECT_EQ(r.out.substr(r.out.size() - totals.size()), totals);
@@ -361,7 +314,7 @@ TEST_F(ExtractSafetyTest, PathPatternsIgnoreTheCaseOfTheStoredPath) {
     SCOPED_TRACE(row.patterns.front());
     std::vector<std::string> args = {"-ti"};
     args.insert(args.end(), row.patterns.begin(), row.patterns.end());
-    RunResult r = run_in_work(args);
+    RunResult r = extract(args);
     std::string expected = prelude();
     for (const std::string& name : row.tested) expected += "Testing " + name + "\n" + byte_count(1) + "OK   \n";
     EXPECT_EQ(r.out, expected + count_line(static_cast<int>(row.tested.size())));
@@ -375,7 +328,7 @@ TEST_F(ExtractSafetyTest, StoredFoldersFindExistingOnesWhateverTheirCase) {
   fs::create_directory(work_ / "docs2");
   fs::create_directory(work_ / "Docs");
   fs::create_directory(work_ / "DOCS");
-  RunResult r = run_in_work({"-xiy"});
+  RunResult r = extract({"-xiy"});
   EXPECT_EQ(r.out, prelude() + stored_entry_lines("docs\\A.TXT", 1) + count_line(1));
   EXPECT_EQ(tree_of(work_), (std::set<std::string>{"DOCS/", "DOCS/A.TXT", "Docs/", "docs2/"}));
 }

@@ -12,24 +12,12 @@
 #include <gtest/gtest.h>
 
 #include "archive/format.h"
-#include "support/extraction_text.h"
-#include "support/test_support.h"
+#include "support/extract_fixture.h"
 
 namespace ruvedi::test {
 namespace {
 
-constexpr uid_t kNobody = 65534;
-
-// Entries are dated 2001-02-03 04:05:06.
-constexpr uint32_t kEntryStamp = dos_date_time(2001, 2, 3, 4, 5, 6);
 int64_t entry_seconds() { return local_seconds(2001, 2, 3, 4, 5, 6); }
-
-FixtureEntry stored(const std::string& name, std::string_view data, uint32_t stamp = kEntryStamp) {
-  FixtureEntry entry;
-  entry.header = file_header(name, stamp);
-  entry.data = bytes_of(data);
-  return entry;
-}
 
 FixtureEntry directory_entry(const std::string& name, uint16_t file_mode = 0x10) {
   FixtureEntry entry;
@@ -48,52 +36,9 @@ FixtureEntry stored_raw_name(const std::string& name, std::string_view data) {
   return entry;
 }
 
-// Every file and folder below root, as relative paths with '/'.
-std::set<std::string> tree_of(const fs::path& root) {
-  std::set<std::string> names;
-  for (const auto& item : fs::recursive_directory_iterator(root)) {
-    names.insert(fs::relative(item.path(), root).generic_string() + (item.is_directory() ? "/" : ""));
-  }
-  return names;
-}
-
 bool is_read_only(const fs::path& path) { return (status_of(path).st_mode & 0222) == 0; }
 
-void give_to_nobody(const fs::path& path) {
-  ASSERT_EQ(chown(path.c_str(), kNobody, kNobody), 0) << path;
-}
-
-class ExtractTest : public ::testing::Test {
- protected:
-  void SetUp() override { fs::create_directory(work_); }
-
-  void write_program(const std::vector<FixtureEntry>& entries) {
-    write_file(program_, program_file_with(build_archive(main_header(), entries)));
-  }
-  // Empties the working folder between the cases of a table.
-  void reset_work() {
-    fs::remove_all(work_);
-    fs::create_directory(work_);
-  }
-  // The working folder and the folders above it up to the temporary folder
-  // belong to nobody, so that a run as nobody could write anywhere there.
-  void hand_work_to_nobody() {
-    for (fs::path p = work_; p != tmp_.path(); p = p.parent_path()) give_to_nobody(p);
-  }
-  RunResult extract(const std::vector<std::string>& args, const std::string& answers = {},
-                    bool as_nobody = false) {
-    RunOptions options;
-    options.cwd = work_;
-    options.stdin_text = answers;
-    options.as_nobody = as_nobody;
-    return run_host(program_, args, options);
-  }
-  std::string prelude() const { return run_preamble(program_); }
-
-  TempDir tmp_;
-  fs::path program_ = tmp_ / "PROG.EXE";
-  fs::path work_ = tmp_ / "work";
-};
+using ExtractTest = ExtractFixture;
 
 // ---- The overwrite policy ----------------------------------------------------
 
