@@ -20,8 +20,10 @@ fi
 
 mirror=${DEBIAN_MIRROR:-}
 if [ -z "$mirror" ]; then
-  mirror=$(grep -rhoE '^(deb +|URIs: +)(\[[^]]*\] +)?https?://[^ ]+' /etc/apt/sources.list /etc/apt/sources.list.d 2>/dev/null |
-           grep -oE 'https?://[^ ]+' | grep -v security | head -n 1 || true)
+  # The first active source whose path ends in /debian (not its security archive).
+  sources=$(ls /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources 2>/dev/null || true)
+  mirror=$(cat $sources 2>/dev/null | grep -vE '^\s*#' | grep -oE 'https?://[^ ]+/debian/?( |$)' |
+           tr -d ' ' | head -n 1 || true)
 fi
 [ -n "$mirror" ] || { echo "debian11-check: no Debian mirror found; set DEBIAN_MIRROR" >&2; exit 2; }
 
