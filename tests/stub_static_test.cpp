@@ -189,5 +189,26 @@ TEST(StaticStub, FindsItsOwnFileWithoutProc) {
   EXPECT_EQ(r.exit_code, 1);
 }
 
+TEST(StaticStub, OpensItsOwnFileWhateverItsPath) {
+  // Through /proc where the system has it: a folder name holding a backslash
+  // and a path too long for the path line both still open.
+  PackedFile packed;
+  TempDir dir;
+  fs::path odd = dir / "we\\ird";
+  fs::path deep = dir.path();
+  while (deep.string().size() < 700) deep /= "a-folder-with-a-long-name";
+  for (const fs::path& folder : {odd, deep}) {
+    fs::create_directories(folder);
+    fs::copy_file(packed.program, folder / "SETUP.run");
+    fs::permissions(folder / "SETUP.run", fs::perms::owner_all);
+    RunResult r = run({(folder / "SETUP.run").string(), "-t"});
+    std::string dos = dos_spelling(folder / "SETUP.run");
+    std::string shown = dos.size() < 512 ? dos : "..." + dos.substr(dos.size() - 508);
+    EXPECT_EQ(without_path_line(r.out).second, "Processing archive: " + shown + "\n");
+    EXPECT_NE(r.out.find("     4 file(s)\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.exit_code, 0);
+  }
+}
+
 }  // namespace
 }  // namespace ruvedi::test
