@@ -329,19 +329,22 @@ void load_zone() {
 
 void reload_time_zone() { load_zone(); }
 
-int64_t local_time_to_unix(const LocalTime& local) {
+int32_t local_offset_at(int64_t seconds) {
   if (!zone.loaded) load_zone();
+  return offset_at(seconds);
+}
+
+int64_t local_time_to_unix(const LocalTime& local) {
   int64_t wall = days_from_civil(local.year, local.month, 1) * kDay +
                  (int64_t{local.day} - 1) * kDay + int64_t{local.hour} * 3600 + int64_t{local.minute} * 60 + local.second;
   // The offset is that of the moment itself, which depends on the offset:
   // a first guess from the wall time, then the offset at the guessed moment.
-  int64_t guess = wall - offset_at(wall);
-  return wall - offset_at(guess);
+  int64_t guess = wall - local_offset_at(wall);
+  return wall - local_offset_at(guess);
 }
 
 void unix_to_local_time(int64_t seconds, LocalTime* local) {
-  if (!zone.loaded) load_zone();
-  int64_t wall = seconds + offset_at(seconds);
+  int64_t wall = seconds + local_offset_at(seconds);
   int64_t days = floor_divide(wall, kDay);
   int64_t rest = wall - days * kDay;
   civil_from_days(days, local);

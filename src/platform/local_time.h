@@ -24,6 +24,8 @@ struct LocalTime {
 // of the year before, day 0 the last day of the month before, and so on.
 int64_t local_time_to_unix(const LocalTime& local);
 void unix_to_local_time(int64_t seconds, LocalTime* local);
+// Seconds east of UTC of local time at a moment (seconds since the epoch).
+int32_t local_offset_at(int64_t seconds);
 
 // The zone is read once, at the first conversion; this reads it again (after TZ changed).
 void reload_time_zone();
