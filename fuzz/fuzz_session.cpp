@@ -132,6 +132,7 @@ void reset_state() {
 void set_up_session(Command command) {
   platform::stdout_to_null();
   crc_make_table();
+  output_target.descriptor = -1;
   platform::register_exit_handler(exit_cleanup);
   name_patterns[0] = all_files;
   name_pattern_count = 1;

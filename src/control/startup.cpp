@@ -170,6 +170,7 @@ void print_help() { print("%s%s", kUsageLine, kHelpText); }
 
 void run_program(int argc, char** argv) {
   crc_make_table();
+  output_target.descriptor = -1;
   output_target.path[0] = 0;
   run_options.destination[0] = 0;
   run_options.password[0] = 0;

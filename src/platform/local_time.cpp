@@ -1,11 +1,12 @@
-// Local time from a compiled zone file (TZif, versions 1 to 4) or a POSIX
+// Local time from a compiled zone file (TZif, versions 2 to 4) or a POSIX
 // rule string, read once into static storage.
 //
 // A zone file holds a table of transition times, each naming the offset from
 // UTC that applies from then on, and (version 2 on) a POSIX rule for the
 // times after the last transition; the table of version 2 on has 64-bit
 // times and replaces the 32-bit one in front of it. Before the first
-// transition the first offset of the table applies. Leap-second tables are
+// transition the first offset of the table applies. Files of version 1 (no
+// 64-bit table; none made since 2005) are not read. Leap-second tables are
 // stepped over: the program's dates are whole seconds of civil time.
 //
 // POSIX rule: std offset [dst [offset] [,start[/time],end[/time]]], offsets
@@ -145,19 +146,17 @@ bool parse_name(const char*& p) {
 
 // [+|-]hh[:mm[:ss]] in seconds.
 bool parse_time(const char*& p, int32_t* seconds) {
-  int sign = 1;
-  if (*p == '+' || *p == '-') sign = *p++ == '-' ? -1 : 1;
-  int hours, minutes = 0, secs = 0;
-  if (!parse_number(p, &hours)) return false;
-  if (*p == ':') {
+  int sign = *p == '-' ? -1 : 1;
+  if (*p == '+' || *p == '-') ++p;
+  int32_t total = 0;
+  for (int unit = 3600;; unit /= 60) {
+    int n;
+    if (!parse_number(p, &n)) return false;
+    total += n * unit;
+    if (unit == 1 || *p != ':') break;
     ++p;
-    if (!parse_number(p, &minutes)) return false;
-    if (*p == ':') {
-      ++p;
-      if (!parse_number(p, &secs)) return false;
-    }
   }
-  *seconds = sign * (hours * 3600 + minutes * 60 + secs);
+  *seconds = sign * total;
   return true;
 }
 
@@ -213,62 +212,38 @@ uint32_t big_endian_32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
 }
 
-struct Counts {
-  uint32_t utc_flags, standard_flags, leaps, times, types, characters;
-};
-
-bool read_header(const uint8_t* p, const uint8_t* end, Counts* counts) {
-  if (end - p < 44 || memcmp(p, "TZif", 4) != 0) return false;
-  counts->utc_flags = big_endian_32(p + 20);
-  counts->standard_flags = big_endian_32(p + 24);
-  counts->leaps = big_endian_32(p + 28);
-  counts->times = big_endian_32(p + 32);
-  counts->types = big_endian_32(p + 36);
-  counts->characters = big_endian_32(p + 40);
-  return counts->times <= kMaxTransitions && counts->types >= 1 && counts->types <= kMaxTypes &&
-         counts->leaps <= 65536 && counts->characters <= 65536 && counts->utc_flags <= kMaxTypes &&
-         counts->standard_flags <= kMaxTypes;
-}
-
-uint64_t data_size(const Counts& c, unsigned time_size) {
-  return uint64_t{c.times} * (time_size + 1) + uint64_t{c.types} * 6 + c.characters +
-         uint64_t{c.leaps} * (time_size + 4) + c.standard_flags + c.utc_flags;
-}
-
+// Reads the 64-bit part of a zone file of version 2 or later (every zone file
+// made since 2005); the 32-bit part in front of it is stepped over.
 bool parse_zone_file(const uint8_t* data, size_t length) {
   const uint8_t* end = data + length;
-  Counts counts;
-  if (!read_header(data, end, &counts)) return false;
-  unsigned time_size = 4;
-  const uint8_t* p = data + 44;
-  if (data[4] >= '2') {  // the 64-bit table follows the 32-bit one
-    if (data_size(counts, 4) > static_cast<uint64_t>(end - p)) return false;
-    p += data_size(counts, 4);
-    if (!read_header(p, end, &counts)) return false;
+  const uint8_t* p = data;
+  // Counts: UT/local flags, standard/wall flags, leap seconds, transitions, types, name characters.
+  uint32_t count[6];
+  for (unsigned time_size = 4; time_size <= 8; time_size += 4) {
+    if (end - p < 44 || memcmp(p, "TZif", 4) != 0 || p[4] < '2') return false;
+    for (int i = 0; i < 6; ++i) count[i] = big_endian_32(p + 20 + 4 * i);
+    uint64_t size = uint64_t{count[3]} * (time_size + 1) + uint64_t{count[4]} * 6 + count[5] +
+                    uint64_t{count[2]} * (time_size + 4) + count[1] + count[0];
     p += 44;
-    time_size = 8;
+    if (size > static_cast<uint64_t>(end - p)) return false;
+    if (time_size == 4) p += size;
   }
-  if (data_size(counts, time_size) > static_cast<uint64_t>(end - p)) return false;
+  uint32_t times = count[3], types = count[4];
+  if (times > kMaxTransitions || types - 1 >= kMaxTypes) return false;
 
-  zone.transition_count = static_cast<int>(counts.times);
-  for (uint32_t i = 0; i < counts.times; ++i, p += time_size) {
-    uint64_t value = big_endian_32(p);
-    if (time_size == 8)
-      value = value << 32 | big_endian_32(p + 4);
-    else
-      value = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(value)));
-    zone.transition_times[i] = static_cast<int64_t>(value);
-  }
-  for (uint32_t i = 0; i < counts.times; ++i) {
-    if (*p >= counts.types) return false;
+  zone.transition_count = static_cast<int>(times);
+  for (uint32_t i = 0; i < times; ++i, p += 8)
+    zone.transition_times[i] = static_cast<int64_t>(uint64_t{big_endian_32(p)} << 32 | big_endian_32(p + 4));
+  for (uint32_t i = 0; i < times; ++i) {
+    if (*p >= types) return false;
     zone.transition_types[i] = *p++;
   }
-  zone.type_count = static_cast<int>(counts.types);
-  for (uint32_t i = 0; i < counts.types; ++i, p += 6) zone.type_offsets[i] = static_cast<int32_t>(big_endian_32(p));
-  p += counts.characters + uint64_t{counts.leaps} * (time_size + 4) + counts.standard_flags + counts.utc_flags;
+  zone.type_count = static_cast<int>(types);
+  for (uint32_t i = 0; i < types; ++i, p += 6) zone.type_offsets[i] = static_cast<int32_t>(big_endian_32(p));
+  p += count[5] + uint64_t{count[2]} * 12 + count[1] + count[0];
 
   // The footer: "\n" rule "\n", for the times after the table.
-  if (time_size == 8 && p < end && *p == '\n') {
+  if (p < end && *p == '\n') {
     char rule[128];
     size_t n = 0;
     for (++p; p < end && *p != '\n' && n + 1 < sizeof rule; ++p) rule[n++] = static_cast<char>(*p);
