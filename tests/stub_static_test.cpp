@@ -6,8 +6,10 @@
 // a root folder of their own need root (chroot); elsewhere they are skipped.
 #include <elf.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -107,8 +109,18 @@ std::pair<std::string, std::string> without_path_line(const std::string& out) {
   return {out.substr(0, at) + out.substr(end), out.substr(at, end - at)};
 }
 
+// Whether this process may give a child a root folder and mounts of its own
+// (root, and a system that allows mount namespaces).
+bool can_use_own_root() {
+  if (geteuid() != 0) return false;
+  pid_t child = fork();
+  if (child == 0) _exit(unshare(CLONE_NEWNS) == 0 && chroot("/") == 0 ? 0 : 1);
+  int status = 0;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 #define REQUIRE_ROOT() \
-  if (geteuid() != 0) GTEST_SKIP() << "a root folder of its own needs root (chroot)"
+  if (!can_use_own_root()) GTEST_SKIP() << "a root folder of its own needs root (chroot, mount namespace)"
 
 TEST(StaticStub, RunsInAnEmptyRootWithAndWithoutProc) {
   REQUIRE_ROOT();
