@@ -24,12 +24,14 @@ uint8_t buffer[kArchiveBufferSize];
 uint64_t buffer_start;
 size_t buffer_length;
 size_t next;
+bool beyond_reach;  // the last seek failed: reads meet the end of the file until the next seek
 
 // Reads into the buffer from its current end; false at the end of the file.
 bool refill() {
   buffer_start += buffer_length;
   buffer_length = 0;
   next = 0;
+  if (beyond_reach) return false;
   for (;;) {
     long got = sys::read(input_descriptor, buffer, sizeof buffer);
     if (got == -EINTR) continue;
@@ -43,6 +45,7 @@ bool refill() {
 
 void open_archive_input(int descriptor) {
   input_descriptor = descriptor;
+  beyond_reach = false;
   buffer_start = 0;
   buffer_length = 0;
   next = 0;
@@ -78,9 +81,8 @@ void archive_seek(uint64_t position) {
     next = static_cast<size_t>(position - buffer_start);
     return;
   }
-  // Beyond what lseek takes (2^63 and up) the position stays past the end.
-  int64_t target = position > INT64_MAX ? INT64_MAX : static_cast<int64_t>(position);
-  sys::seek(input_descriptor, target, SEEK_SET);
+  // A position the system refuses (beyond its largest file) lies past the end.
+  beyond_reach = position > INT64_MAX || sys::seek(input_descriptor, static_cast<int64_t>(position), SEEK_SET) < 0;
   buffer_start = position;
   buffer_length = 0;
   next = 0;
