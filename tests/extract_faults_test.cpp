@@ -118,7 +118,7 @@ TEST_F(ExtractFaultsTest, FullDiskRemovesThePartialFile) {
     const char* what;
     FixtureEntry entry;
     uint64_t limit;
-    bool verdict_before_failure;  // the write fails only when the file is closed
+    bool verdict_before_failure;  // the last buffered bytes fail only when the file is closed
   };
   std::string big(300000, 'b');
   FixtureEntry text = stored("BIG.TXT", std::string(5000, 't'));
@@ -128,8 +128,8 @@ TEST_F(ExtractFaultsTest, FullDiskRemovesThePartialFile) {
   const Row rows[] = {
       {"stored binary", stored("BIG.BIN", big), 100000, false},
       {"compressed binary", packed, 100000, false},
-      {"text", text, 4500, false},
-      {"binary whose tail fails", stored("BIG.BIN", std::string(5000, 'b')), 4500, false},
+      {"text written byte by byte", text, 4500, true},
+      {"binary whose tail fails at the close", stored("BIG.BIN", std::string(5000, 'b')), 4500, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/dos_path.h"
 #include "platform/local_time.h"
@@ -51,19 +52,54 @@ int open_file(const char* dos_path, OpenMode mode) {
   return descriptor;
 }
 
-bool write_file(int descriptor, const void* bytes, size_t count) {
-  const char* from = static_cast<const char*>(bytes);
+namespace {
+
+// Output goes through one buffer of 4096 bytes, as through a C stream, so a
+// full disk shows where it always has: when the buffer goes out, at the
+// latest when the file is closed.
+uint8_t write_buffer[4096];
+size_t write_buffered;
+int write_descriptor;  // the file the buffered bytes belong to
+
+bool write_all(int descriptor, const uint8_t* bytes, size_t count) {
   while (count > 0) {
-    long written = sys::write(descriptor, from, count);
+    long written = sys::write(descriptor, bytes, count);
     if (written == -EINTR) continue;
     if (written <= 0) return false;
-    from += written;
+    bytes += written;
     count -= static_cast<size_t>(written);
   }
   return true;
 }
 
-bool close_file(int descriptor) { return sys::close(descriptor) == 0; }
+bool flush_writes() {
+  bool written = write_all(write_descriptor, write_buffer, write_buffered);
+  write_buffered = 0;
+  return written;
+}
+
+}  // namespace
+
+bool write_file(int descriptor, const void* bytes, size_t count) {
+  write_descriptor = descriptor;
+  const uint8_t* from = static_cast<const uint8_t*>(bytes);
+  while (count > 0) {
+    size_t chunk = sizeof write_buffer - write_buffered;
+    if (chunk > count) chunk = count;
+    memcpy(write_buffer + write_buffered, from, chunk);
+    write_buffered += chunk;
+    from += chunk;
+    count -= chunk;
+    if (write_buffered == sizeof write_buffer && !flush_writes()) return false;
+  }
+  return true;
+}
+
+bool close_file(int descriptor) {
+  // Only the output file being written can have bytes waiting.
+  bool written = write_buffered == 0 || flush_writes();
+  return sys::close(descriptor) == 0 && written;
+}
 
 // Files only: a directory is never deleted as a file, as on DOS.
 int remove_file(const char* dos_path) {

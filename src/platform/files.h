@@ -13,9 +13,10 @@ enum class OpenMode {
 };
 // A descriptor on the file, or -1. Opening a directory fails, as it does on DOS.
 int open_file(const char* dos_path, OpenMode mode);
-// Writes all count bytes; false on a write error (a full disk).
+// Writes count bytes through the output buffer (one file at a time); false on
+// a write error (a full disk), which may show only at a later write or at the close.
 bool write_file(int descriptor, const void* bytes, size_t count);
-// False when the system reports an error for data not yet written.
+// Sends out what is buffered for the file and closes it; false on a write error.
 bool close_file(int descriptor);
 int remove_file(const char* dos_path);
 // Attributes of an existing file or directory (read-only from write permissions,
