@@ -18,18 +18,27 @@ namespace {
 
 using test::TempDir;
 
+// Zone names are looked up in an empty folder of the test's own (TZDIR), so
+// nothing outside the test is read, by this program or by the C library.
 class LocalTimeTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    if (saved_) {
-      setenv("TZ", saved_->c_str(), 1);
+    restore("TZ", saved_);
+    restore("TZDIR", saved_directory_);
+  }
+  static void restore(const char* name, const std::optional<std::string>& value) {
+    if (value) {
+      setenv(name, value->c_str(), 1);
     } else {
-      unsetenv("TZ");
+      unsetenv(name);
     }
-    tzset();
-    platform::reload_time_zone();
+  }
+  static std::optional<std::string> value_of(const char* name) {
+    const char* value = getenv(name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
   }
   void use_zone(const std::string& tz) {
+    setenv("TZDIR", zone_folder_.path().c_str(), 1);
     setenv("TZ", tz.c_str(), 1);
     tzset();
     platform::reload_time_zone();
@@ -65,7 +74,9 @@ class LocalTimeTest : public ::testing::Test {
     }
   }
 
-  std::optional<std::string> saved_ = getenv("TZ") ? std::optional<std::string>(getenv("TZ")) : std::nullopt;
+  std::optional<std::string> saved_ = value_of("TZ");
+  std::optional<std::string> saved_directory_ = value_of("TZDIR");
+  TempDir zone_folder_;
 };
 
 TEST_F(LocalTimeTest, PosixRulesInTz) {
