@@ -7,7 +7,7 @@
 //
 // The finding this target looks for, beyond crashes, hangs and sanitizer
 // reports, is a file touched outside OUT. The link wraps every call by which
-// the program touches a path (fopen, open, mkdir, rename, unlink; see CMakeLists.txt),
+// the program touches a path (open for writing, mkdir, rename, unlink; see CMakeLists.txt),
 // and while the program runs, a path that does not lie below OUT, or that
 // holds a ".." component, aborts before the call is made. The sandbox holds no
 // symbolic links and the program makes none, so a path that passes cannot
@@ -16,7 +16,6 @@
 #include <sys/stat.h>
 
 #include <cstdarg>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -65,16 +64,11 @@ void check_path(const char* operation, const char* path) {
 
 extern "C" {
 
-FILE* __real_fopen(const char* path, const char* mode);
 int __real_open(const char* path, int flags, ...);
 int __real_mkdir(const char* path, mode_t mode);
 int __real_rename(const char* from, const char* to);
 int __real_unlink(const char* path);
 
-FILE* __wrap_fopen(const char* path, const char* mode) {
-  check_path("fopen", path);
-  return __real_fopen(path, mode);
-}
 int __wrap_mkdir(const char* path, mode_t mode) {
   check_path("mkdir", path);
   return __real_mkdir(path, mode);

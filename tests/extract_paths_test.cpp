@@ -253,7 +253,8 @@ TEST_F(FileServicesTest, TheListingsFollowWhatTheProgramMakes) {
   EXPECT_EQ(kind, platform::EntryKind::kFile);
   EXPECT_EQ(test::read_text(dir_ / "New" / "Deep" / "File.Txt"), "abc");
   EXPECT_FALSE(platform::make_directory("new"));  // it exists
-  EXPECT_EQ(platform::open_file("new", "rb"), nullptr);  // a folder is never opened as a file
+  // A folder is never opened as a file.
+  EXPECT_FALSE(platform::output_open("new", platform::query_path("new"), platform::ReadOnly::kClear));
 }
 
 TEST_F(FileServicesTest, AnOutputReplacesItsTargetOnlyWhenComplete) {

@@ -3,13 +3,13 @@
 // closed and removed, and the file it was to replace stays as it was.
 #include "control/exit_handling.h"
 
-#include <cstdio>
-
+#include "console/print.h"
 #include "control/options.h"
 #include "platform/console_io.h"
 #include "platform/output_file.h"
 #include "platform/program.h"
 #include "platform/signals.h"
+#include "platform/standard_output.h"
 
 namespace ruvedi {
 
@@ -20,7 +20,7 @@ void exit_cleanup() {
 
 void on_break() {
   platform::ignore_break_signals();
-  printf("\nBreak signaled!\n");
+  print("\nBreak signaled!\n");
   platform::exit_program(1);
 }
 

@@ -16,13 +16,12 @@
 // once per window. Its contents carry over from one entry to the next.
 #include "decode/entry_decoder.h"
 
-#include <cstdio>
-
 #include "archive/archive_input.h"
 #include "archive/crc32.h"
 #include "archive/format.h"
 #include "archive/header_reader.h"
 #include "console/console.h"
+#include "console/print.h"
 #include "control/exit_handling.h"
 #include "control/options.h"
 #include "decode/bit_input.h"
@@ -111,7 +110,7 @@ void copy_stored_data() {
   show_progress(0);
   while (entry_header.compressed_size > 0) {
     size_t chunk = entry_header.compressed_size < kWindowSize ? entry_header.compressed_size : kWindowSize;
-    if (fread(window, 1, chunk, archive_input) != chunk) fatal_error("Can't read file!  Damaged file?");
+    if (archive_read(window, chunk) != chunk) fatal_error("Can't read file!  Damaged file?");
     if (entry_header.garbled) {
       for (size_t i = 0; i < chunk; ++i) window[i] = ungarble_byte(window[i]);
     }
@@ -136,7 +135,7 @@ void decode_compressed_data() {
 
 void decode_entry_data() {
   crc_register = kCrcPreset;
-  printf("%10ld bytes, ", static_cast<long>(entry_header.original_size));
+  print("%10ld bytes, ", static_cast<long>(entry_header.original_size));
   if (entry_header.file_type != format::kTypeDirectory) {
     restart_ungarble();
     progress_total = entry_header.original_size;
@@ -146,9 +145,9 @@ void decode_entry_data() {
       decode_compressed_data();
   }
   if (~crc_register == entry_header.file_crc) {
-    printf("OK   \n");
+    print("OK   \n");
   } else {
-    printf("Data error!\n");
+    print("Data error!\n");
     count_one(error_count);
   }
 }
@@ -169,7 +168,7 @@ void write_output(const uint8_t* bytes, size_t count) {
 // five characters of "OK   " cover the final one.
 void show_progress(uint32_t done) {
   if (run_options.no_progress) return;
-  printf("%4d%%\b\b\b\b\b", ratio_per_mille(static_cast<int32_t>(done), static_cast<int32_t>(progress_total)) / 10);
+  print("%4d%%\b\b\b\b\b", ratio_per_mille(static_cast<int32_t>(done), static_cast<int32_t>(progress_total)) / 10);
   platform::flush_progress();
 }
 

@@ -15,13 +15,13 @@
 // at, never opened: a link is replaced, not written through; a folder, FIFO,
 // socket or device is refused with "Can't open"; a read-only file is refused
 // whoever runs the program. Every name and path is printed masked (printable.h).
-#include <cstdio>
 #include <cstring>
 
 #include "archive/format.h"
 #include "archive/header_reader.h"
 #include "console/console.h"
 #include "console/printable.h"
+#include "console/print.h"
 #include "control/options.h"
 #include "decode/entry_decoder.h"
 #include "files/actions.h"
@@ -41,8 +41,8 @@ platform::PathStatus target;  // what stood at output_path when check_overwrite 
 
 // Asks the overwrite question after its lead-in; 0 to go on, 1 to skip.
 int ask_overwrite(const char* lead_in, const char* path) {
-  printf(lead_in, printable(path));
-  printf("Overwrite? ");
+  print(lead_in, printable(path));
+  print("Overwrite? ");
   return ask_yes_no() ? 0 : 1;
 }
 
@@ -54,7 +54,7 @@ platform::ReadOnly read_only_rule(const EntryHeader& entry) {
 }
 
 void refuse_output(const char* path) {
-  printf("Can't open %s\n", printable(path));
+  print("Can't open %s\n", printable(path));
   report_skipped();
   count_one(error_count);
 }
@@ -97,18 +97,18 @@ void make_directories(const char* path, uint8_t file_type) {
 
     platform::FolderCheck folder = platform::check_folder(directory_path);
     if (folder == platform::FolderCheck::kNotFolder) {
-      printf("Can't make directory %s\n", printable(path));
+      print("Can't make directory %s\n", printable(path));
       return;
     }
     if (folder == platform::FolderCheck::kMissing) {
       // One question per entry: after a Yes the rest of the path is made silently.
       if (!answer) {
-        printf("%s, Create this directory? ", printable(path));
+        print("%s, Create this directory? ", printable(path));
         answer = ask_yes_no();
         if (!answer) return;
       }
       if (!platform::make_directory(directory_path)) {
-        printf("Can't make directory %s\n", printable(path));
+        print("Can't make directory %s\n", printable(path));
         return;
       }
     }
@@ -125,7 +125,7 @@ int check_overwrite(const char* path) {
   bool folder_missing = target.kind == platform::EntryKind::kFolderMissing;
   if (target.kind == platform::EntryKind::kMissing || folder_missing) {
     if (o.freshen) {
-      printf("%-12s does not exist, ", printable(path));
+      print("%-12s does not exist, ", printable(path));
       return 1;
     }
     // In a folder known to exist, a file has no folder to make.
@@ -135,13 +135,13 @@ int check_overwrite(const char* path) {
   }
   // n decides before every other switch for an existing target.
   if (o.only_new) {
-    printf("%-12s exists, ", printable(path));
+    print("%-12s exists, ", printable(path));
     return 1;
   }
   // Date-times compare as unsigned numbers; equal ones are not newer.
   bool entry_is_newer = entry_header.timestamp > target.date_time;
   if (!o.skip_time_check && (o.freshen || o.update) && !entry_is_newer) {
-    printf("%-12s is same or newer, ", printable(path));
+    print("%-12s is same or newer, ", printable(path));
     return 1;
   }
   if (o.assume_yes) return 0;
@@ -155,7 +155,7 @@ int extract_entry() {
 
   const char* stored = run_options.with_paths ? entry.name : entry.short_name;
   if (is_unsafe_name(stored)) {
-    printf("Unsafe path, ");
+    print("Unsafe path, ");
     report_skipped();
     count_one(error_count);
     return 0;
@@ -165,7 +165,7 @@ int extract_entry() {
   size_t stored_length = strlen(stored);
   if (destination_length + stored_length >= kPathCapacity) {
     // Too long to name; refused like a file the system will not create.
-    printf("Can't open %s%s\n", printable(run_options.destination), printable(stored));
+    print("Can't open %s%s\n", printable(run_options.destination), printable(stored));
     report_skipped();
     count_one(error_count);
     return 0;
@@ -187,16 +187,16 @@ int extract_entry() {
   }
 
   if (strcmp(output_path, entry.name) == 0) {
-    printf("Extracting %s", printable(entry.name));
+    print("Extracting %s", printable(entry.name));
   } else {
-    printf("Extracting %-12s to %s", printable(entry.name), printable(output_path));
+    print("Extracting %-12s to %s", printable(entry.name), printable(output_path));
   }
   if (entry.host_os != format::kHostMsDos && entry.file_type == format::kTypeBinary) {
-    printf(", Binary file from another OS!\n");
+    print(", Binary file from another OS!\n");
   } else {
-    printf("\n");
+    print("\n");
   }
-  printf(entry.method != format::kMethodStored ? "Uncompressing " : "Unstoring     ");
+  print(entry.method != format::kMethodStored ? "Uncompressing " : "Unstoring     ");
 
   decode_entry_data();
 
@@ -211,7 +211,7 @@ int extract_entry() {
     case platform::OutputEnd::kNotReplaced:
       // The system refused to put it in place (a folder where the files of
       // others may not be replaced): the old file stays; one error, not counted.
-      printf("Can't open %s\n", printable(output_path));
+      print("Can't open %s\n", printable(output_path));
       count_one(error_count);
       return 0;
   }

@@ -4,11 +4,11 @@
 // to the case of the letters a-z (patterns are upper-cased, stored names are not).
 #include "files/selection.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "archive/header_reader.h"
 #include "console/console.h"
+#include "console/print.h"
 #include "control/options.h"
 
 namespace ruvedi {
@@ -39,7 +39,7 @@ size_t skip_path_anchor(const char* path) {
 }
 
 void normalize_pattern(char* output, const char* pattern) {
-  snprintf(output, 512, "%s", pattern + skip_path_anchor(pattern));
+  format_text(output, 512, "%s", pattern + skip_path_anchor(pattern));
   to_upper_in_place(output);
 }
 

@@ -5,10 +5,10 @@
 // Output of a test: "Testing NAME\n", then the decoder's byte count, progress
 // and verdict. A refused entry: "File is encrypted, Skipped NAME\n", its data
 // passed over with one seek.
-#include <cstdio>
 
 #include "archive/header_reader.h"
 #include "console/printable.h"
+#include "console/print.h"
 #include "control/options.h"
 #include "decode/entry_decoder.h"
 #include "files/actions.h"
@@ -18,20 +18,20 @@ namespace ruvedi {
 int test_entry() {
   if (check_garbled()) return 0;
   // No output file is open between extractions: the bytes are only checked.
-  printf("Testing %s\n", printable(entry_header.name));
+  print("Testing %s\n", printable(entry_header.name));
   decode_entry_data();
   return 1;
 }
 
 int check_garbled() {
   if (!entry_header.garbled || run_options.ungarble) return 0;
-  printf("File is encrypted, ");
+  print("File is encrypted, ");
   report_skipped();
   return 1;
 }
 
 void report_skipped() {
-  printf("Skipped %s\n", printable(entry_header.name));
+  print("Skipped %s\n", printable(entry_header.name));
   skip_entry_data();
 }
 

@@ -13,15 +13,13 @@
 // Name record: 0 kind (EntryKind: the listing's type byte)  1 length  2 the name's bytes.
 #include "platform/directory_cache.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <cstring>
 
 #include "platform/dos_path.h"
+#include "platform/system_calls.h"
 
 namespace ruvedi::platform {
 
@@ -37,13 +35,6 @@ uint8_t pool[kPoolBytes];
 uint32_t pool_used;
 
 // getdents64 reads into listing_buffer.
-struct LinuxDirent64 {
-  uint64_t d_ino;
-  int64_t d_off;
-  unsigned short d_reclen;
-  unsigned char d_type;
-  char d_name[1];
-};
 alignas(8) char listing_buffer[32 * 1024];
 
 uint8_t fold(uint8_t c) { return (c >= 'A' && c <= 'Z') ? static_cast<uint8_t>(c - 'A' + 'a') : c; }
@@ -89,23 +80,23 @@ void join(char* out, const char* directory, size_t length, const char* name, siz
 bool read_folder(const char* directory, size_t length) {
   char path[kPathCapacity + 2];
   join(path, directory, length, "", 0);
-  int fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = sys::open(path, O_RDONLY | O_DIRECTORY, 0);
   if (fd < 0) return false;
   pool_used = 0;
   listed = false;
-  for (long got; (got = syscall(SYS_getdents64, fd, listing_buffer, sizeof listing_buffer)) > 0;) {
+  for (long got; (got = sys::read_directory(fd, listing_buffer, sizeof listing_buffer)) > 0;) {
     for (long at = 0; at < got;) {
-      const LinuxDirent64* entry = reinterpret_cast<const LinuxDirent64*>(listing_buffer + at);
-      at += entry->d_reclen;
-      const char* n = entry->d_name;
+      const auto* entry = reinterpret_cast<const sys::DirectoryRecord*>(listing_buffer + at);
+      at += entry->record_length;
+      const char* n = entry->name;
       if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-      if (!append_name(n, strlen(n), entry->d_type)) {
-        close(fd);
+      if (!append_name(n, strlen(n), entry->type)) {
+        sys::close(fd);
         return false;
       }
     }
   }
-  close(fd);
+  sys::close(fd);
   memcpy(listed_folder, directory, length);
   listed_length = length;
   listed = true;
@@ -119,10 +110,10 @@ EntryKind find_in_directory(const char* directory, size_t directory_length, char
     // A folder that may be entered but not read, or too large to be kept:
     // only the exact spelling is found.
     char path[kPathCapacity + 2];
-    struct stat status;
+    sys::FileStatus status;
     join(path, directory, directory_length, name, length);
-    if (lstat(path, &status) != 0) return EntryKind::kMissing;
-    return static_cast<EntryKind>((status.st_mode & S_IFMT) >> 12);  // the listing's type byte
+    if (sys::link_status(path, &status) != 0) return EntryKind::kMissing;
+    return static_cast<EntryKind>((status.mode & S_IFMT) >> 12);  // the listing's type byte
   }
   // The exact spelling wins (its latest record: the program may have replaced
   // it); otherwise the first spelling in byte order.

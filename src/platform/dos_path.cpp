@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+#include "platform/system_calls.h"
+
 namespace ruvedi::platform {
 
 namespace {

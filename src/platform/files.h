@@ -1,15 +1,12 @@
 // File services on DOS paths: every path given here is in DOS spelling and is
 // mapped to the host path (see dos_path.h) before use.
 #pragma once
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
 #include "platform/directory_cache.h"
 
 namespace ruvedi::platform {
-
-// fopen with the path mapped. Opening a directory fails, as it does on DOS.
-FILE* open_file(const char* dos_path, const char* mode);
 
 // What stands at a path, looked at without following a link there.
 struct PathStatus {

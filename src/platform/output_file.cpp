@@ -19,16 +19,15 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
-#include <ctime>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/directory_cache.h"
 #include "platform/dos_path.h"
 #include "platform/files.h"
+#include "platform/system_calls.h"
 
 namespace ruvedi::platform {
 
@@ -41,17 +40,17 @@ constexpr char kTemporaryMark[] = ".ruvedi-";
 int output_fd = -1;
 char target_path[kHostPathCapacity];
 char temporary_path[kHostPathCapacity + 32];  // empty when there is no temporary file
-mode_t final_mode;
+unsigned final_mode;
 bool mode_needs_setting;
 uint8_t buffer[kBufferSize];
 size_t buffered;
 uint32_t name_seed;
 
-mode_t current_umask() {
-  static mode_t mask = static_cast<mode_t>(-1);
-  if (mask == static_cast<mode_t>(-1)) {
-    mask = umask(0);
-    umask(mask);
+unsigned current_umask() {
+  static unsigned mask = ~0u;
+  if (mask == ~0u) {
+    mask = sys::set_umask(0);
+    sys::set_umask(mask);
   }
   return mask;
 }
@@ -72,12 +71,9 @@ void put_letters(char* at) {
 
 bool write_all(const uint8_t* bytes, size_t count) {
   while (count > 0) {
-    ssize_t done = write(output_fd, bytes, count);
-    if (done < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (done == 0) return false;
+    long done = sys::write(output_fd, bytes, count);
+    if (done == -EINTR) continue;
+    if (done <= 0) return false;
     bytes += done;
     count -= static_cast<size_t>(done);
   }
@@ -91,7 +87,7 @@ bool flush() {
 }
 
 // Creates the temporary file beside the target with the given mode.
-bool create_temporary(mode_t mode) {
+bool create_temporary(unsigned mode) {
   const char* slash = strrchr(target_path, '/');
   size_t leaf = slash ? static_cast<size_t>(slash - target_path) + 1 : 0;
   size_t name_length = strlen(target_path + leaf);
@@ -105,9 +101,9 @@ bool create_temporary(mode_t mode) {
   at += sizeof kTemporaryMark - 1;
   for (int attempt = 0; attempt < 100; ++attempt) {
     put_letters(at);
-    output_fd = open(temporary_path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    output_fd = sys::open(temporary_path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
     if (output_fd >= 0) return true;
-    if (errno != EEXIST) break;
+    if (output_fd != -EEXIST) break;
   }
   temporary_path[0] = 0;
   return false;
@@ -120,15 +116,15 @@ bool output_open(const char* dos_path, const PathStatus& target, ReadOnly read_o
   // Only a missing file, a file or a link is replaced: a folder, FIFO,
   // socket or device is never opened.
   if (target.kind == EntryKind::kDirectory || target.kind == EntryKind::kOther) return false;
-  mode_t mask = current_umask();
-  mode_t mode = 0666 & ~mask;
+  unsigned mask = current_umask();
+  unsigned mode = 0666 & ~mask;
   if (target.kind == EntryKind::kFile) {
     // DOS refuses to open a read-only file; so does this program, also for
     // root, whom the system would let write anything.
     if (!(target.permissions & S_IWUSR)) return false;
-    mode = static_cast<mode_t>(target.permissions);
+    mode = target.permissions;
   }
-  if (read_only == ReadOnly::kSet) mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
+  if (read_only == ReadOnly::kSet) mode &= ~static_cast<unsigned>(S_IWUSR | S_IWGRP | S_IWOTH);
   if (read_only == ReadOnly::kClear) mode |= S_IWUSR;
   final_mode = mode;
   mode_needs_setting = (mode & ~mask) != mode;
@@ -158,17 +154,13 @@ bool output_write(const uint8_t* bytes, size_t count, uint8_t keep_bits) {
 OutputEnd output_finish(uint32_t dos_date_time) {
   if (!flush()) return OutputEnd::kWriteFailed;
   // A failure to set the date-time or the mode is not reported, as on DOS.
-  struct timespec times[2];
-  times[0].tv_sec = static_cast<time_t>(dos_date_time_to_unix(dos_date_time));
-  times[0].tv_nsec = 0;
-  times[1] = times[0];
-  futimens(output_fd, times);
-  if (mode_needs_setting) fchmod(output_fd, final_mode);
-  int closed = close(output_fd);
+  sys::set_file_time(output_fd, dos_date_time_to_unix(dos_date_time));
+  if (mode_needs_setting) sys::change_descriptor_mode(output_fd, final_mode);
+  int closed = sys::close(output_fd);
   output_fd = -1;
   if (closed != 0) return OutputEnd::kWriteFailed;
 
-  if (rename(temporary_path, target_path) != 0) {
+  if (sys::rename(temporary_path, target_path) != 0) {
     output_discard();
     return OutputEnd::kNotReplaced;
   }
@@ -178,9 +170,9 @@ OutputEnd output_finish(uint32_t dos_date_time) {
 }
 
 void output_discard() {
-  if (output_fd >= 0) close(output_fd);
+  if (output_fd >= 0) sys::close(output_fd);
   output_fd = -1;
-  if (temporary_path[0] != 0) unlink(temporary_path);
+  if (temporary_path[0] != 0) sys::unlink(temporary_path);
   temporary_path[0] = 0;
   buffered = 0;
 }
