@@ -83,6 +83,25 @@ void AtomicOutput::write(std::span<const uint8_t> bytes) {
   written_ += bytes.size();
 }
 
+void AtomicOutput::patch(uint64_t offset, std::span<const uint8_t> bytes) {
+  if (fflush(file_) != 0) fail_with_errno("cannot write " + path_);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t put = pwrite(fileno(file_), bytes.data() + done, bytes.size() - done,
+                         static_cast<off_t>(offset + done));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) fail_with_errno("cannot write " + path_);
+    done += static_cast<size_t>(put);
+  }
+}
+
+void AtomicOutput::truncate(uint64_t size) {
+  if (fflush(file_) != 0 || ftruncate(fileno(file_), static_cast<off_t>(size)) != 0 ||
+      fseeko(file_, static_cast<off_t>(size), SEEK_SET) != 0)
+    fail_with_errno("cannot write " + path_);
+  written_ = size;
+}
+
 std::vector<uint8_t> AtomicOutput::read_back(size_t count) {
   if (fflush(file_) != 0) fail_with_errno("cannot write " + path_);
   std::vector<uint8_t> bytes(static_cast<size_t>(std::min<uint64_t>(count, written_)));

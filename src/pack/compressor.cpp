@@ -6,7 +6,10 @@
 //
 // The stream ends with the last symbol's bits and a zero-padded final byte;
 // the decoder stops once it has the original size and never reads past that
-// byte, so an empty input gives no bytes at all.
+// byte, so an empty input gives no bytes at all. A part of an entry starts its
+// parse after the history it is given, with the history already entered in
+// the match finder, so matches may reach into it as into earlier bytes of the
+// same input.
 #include "pack/compressor.h"
 
 #include "pack/bit_writer.h"
@@ -19,7 +22,7 @@ namespace ruvedi::pack {
 namespace {
 
 template <typename Parser>
-std::vector<uint8_t> compress_with(Parser& parser) {
+BitStream compress_with(Parser& parser) {
   BitWriter out;
   std::vector<Token> tokens;
   tokens.reserve(kMaxBlockTokens);
@@ -29,23 +32,32 @@ std::vector<uint8_t> compress_with(Parser& parser) {
     more = parser.fill(tokens, kMaxBlockTokens);
     if (!tokens.empty()) encode_block(out, tokens);
   }
-  return out.finish();
+  BitStream stream;
+  stream.bit_count = out.bit_count();
+  stream.bytes = out.finish();
+  return stream;
 }
 
 }  // namespace
 
 std::vector<uint8_t> compress(std::span<const uint8_t> data, int level) {
+  return compress_part(data, 0, level).bytes;
+}
+
+BitStream compress_part(std::span<const uint8_t> data, size_t history, int level) {
+  const uint32_t start = static_cast<uint32_t>(history);
   if (level <= 1) {
-    OptimalParser parser(data);
+    OptimalParser parser(data, start);
     return compress_with(parser);
   }
-  Lz77Matcher matcher(data, level);
+  Lz77Matcher matcher(data, level, start);
   return compress_with(matcher);
 }
 
-void garble(std::span<uint8_t> bytes, std::string_view password, uint8_t modifier) {
+void garble(std::span<uint8_t> bytes, std::string_view password, uint8_t modifier,
+            uint64_t offset) {
   if (password.empty()) return;
-  size_t key_index = 0;
+  size_t key_index = static_cast<size_t>(offset % password.size());
   for (uint8_t& byte : bytes) {
     byte ^= static_cast<uint8_t>(modifier + static_cast<uint8_t>(password[key_index]));
     if (++key_index == password.size()) key_index = 0;

@@ -21,8 +21,10 @@ Lz77Matcher::Settings Lz77Matcher::settings_for(int level) {
   return {16, 4, 32, 16, false};
 }
 
-Lz77Matcher::Lz77Matcher(std::span<const uint8_t> data, int level)
-    : data_(data), settings_(settings_for(level)), chains_(data) {}
+// The history goes into the chains on the way to the first position, as the
+// parse itself would enter it.
+Lz77Matcher::Lz77Matcher(std::span<const uint8_t> data, int level, uint32_t start)
+    : data_(data), settings_(settings_for(level)), chains_(data), pos_(start) {}
 
 uint32_t Lz77Matcher::limit_at(uint32_t pos) const {
   return static_cast<uint32_t>(std::min<size_t>(kMaxMatch, data_.size() - pos));

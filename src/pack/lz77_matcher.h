@@ -18,8 +18,9 @@ namespace ruvedi::pack {
 class Lz77Matcher {
  public:
   // data must outlive the matcher. Level 2 (or less) is lazy, 3 (or more)
-  // greedy.
-  Lz77Matcher(std::span<const uint8_t> data, int level);
+  // greedy. Tokens start at `start`; the bytes before it are history that
+  // matches may reach into.
+  Lz77Matcher(std::span<const uint8_t> data, int level, uint32_t start = 0);
 
   // Appends tokens to out until it holds max_tokens or the input is used up.
   // Returns false once every byte of the input is covered by a token.

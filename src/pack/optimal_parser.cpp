@@ -43,8 +43,10 @@ constexpr uint32_t kUnreached = UINT32_MAX;
 
 }  // namespace
 
-OptimalParser::OptimalParser(std::span<const uint8_t> data)
-    : data_(data), trees_(data, kMaxDepth, kNiceLength) {}
+OptimalParser::OptimalParser(std::span<const uint8_t> data, uint32_t start)
+    : data_(data), trees_(data, kMaxDepth, kNiceLength), pos_(start) {
+  for (uint32_t pos = 0; pos < start; ++pos) trees_.advance(pos, nullptr);
+}
 
 void OptimalParser::find_matches(uint32_t start, uint32_t length) {
   matches_.clear();

@@ -19,8 +19,9 @@ namespace ruvedi::pack {
 
 class OptimalParser {
  public:
-  // data must outlive the parser.
-  explicit OptimalParser(std::span<const uint8_t> data);
+  // data must outlive the parser. Tokens start at `start`; the bytes before
+  // it are history that matches may reach into.
+  explicit OptimalParser(std::span<const uint8_t> data, uint32_t start = 0);
 
   // Appends the tokens of the next stretch of at most max_tokens bytes to
   // out. Returns false once every byte of the input is covered.

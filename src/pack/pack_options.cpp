@@ -17,6 +17,8 @@ constexpr std::string_view kHelpText =
     "Options:\n"
     "  -m, --method N        0 stores without compressing; 1 compresses hardest\n"
     "                        (the default); 2 is a balance; 3 is the fastest\n"
+    "  -j, --threads N       compress with N threads (default: one per online CPU;\n"
+    "                        0 means the same); the output is the same for every N\n"
     "      --text GLOB       mark entries whose stored name or base name matches\n"
     "                        GLOB as text (may be given more than once)\n"
     "      --comment TEXT    the archive comment, shown before extracting\n"
@@ -48,15 +50,33 @@ int parse_method(std::string_view value) {
   return value[0] - '0';
 }
 
+// Beyond this many threads the parts in flight would only cost memory.
+constexpr unsigned kMaxThreads = 256;
+
+unsigned parse_threads(std::string_view value) {
+  unsigned threads = 0;
+  bool valid = !value.empty() && value.size() <= 3;
+  for (char c : value) {
+    if (c < '0' || c > '9') valid = false;
+    threads = threads * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (!valid || threads > kMaxThreads)
+    usage_error("the number of threads must be 0 to " + std::to_string(kMaxThreads) + ", not '" +
+                std::string(value) + "'");
+  return threads;
+}
+
 // Options that take a value, under their long names.
 bool takes_value(std::string_view name) {
-  return name == "method" || name == "text" || name == "comment" || name == "comment-file" ||
+  return name == "method" || name == "threads" || name == "text" || name == "comment" || name == "comment-file" ||
          name == "password" || name == "password-file" || name == "stub";
 }
 
 void apply_long(PackOptions& o, std::string_view name, const std::string& value) {
   if (name == "method") {
     o.method = parse_method(value);
+  } else if (name == "threads") {
+    o.threads = parse_threads(value);
   } else if (name == "text") {
     o.text_globs.push_back(value);
   } else if (name == "comment") {
@@ -128,6 +148,9 @@ PackOptions parse_pack_options(std::span<const std::string> args) {
     } else if (arg[1] == 'm') {
       o.method = parse_method(arg.size() > 2 ? std::string_view(arg).substr(2)
                                              : std::string_view(next_value("-m")));
+    } else if (arg[1] == 'j') {
+      o.threads = parse_threads(arg.size() > 2 ? std::string_view(arg).substr(2)
+                                               : std::string_view(next_value("-j")));
     } else if (arg == "-q") {
       quiet = true;
     } else if (arg == "-v") {

@@ -2,8 +2,8 @@
 //
 // Options may stand before, between or after the names; "--" ends them, so a
 // name that begins with '-' can follow it. Long options take their value as
-// the next argument or after '=' (--text=*.md); -m takes it attached or as the
-// next argument (-m0, -m 0).
+// the next argument or after '=' (--text=*.md); -m and -j take it attached or
+// as the next argument (-m0, -m 0, -j4, -j 4).
 #pragma once
 #include <optional>
 #include <span>
@@ -21,6 +21,7 @@ struct PackOptions {
   std::string output;
   std::vector<std::string> inputs;
   int method = 1;                        // 0 stores; 1 compresses hardest .. 3 fastest
+  unsigned threads = 0;                  // -j/--threads: compressing threads; 0: one per online CPU
   std::vector<std::string> text_globs;   // entries stored as text (file type 1)
   std::optional<std::string> comment;    // --comment TEXT
   std::optional<std::string> comment_file;
