@@ -1,6 +1,6 @@
 // The compressor for the VEK data format (interface in compressor.h). A
-// parser turns the input into tokens, block by block (at most 65535 symbols
-// each), and each block is written with its own codes. Level 1 uses the
+// parser turns the input into runs of tokens, which the block splitter cuts
+// into blocks (at most 65535 symbols each), each written with its own codes. Level 1 uses the
 // cheapest-path parser over binary match trees; levels 2 and 3 the lazy and
 // greedy parsers over hash chains.
 //
@@ -14,6 +14,7 @@
 
 #include "pack/bit_writer.h"
 #include "pack/block_encoder.h"
+#include "pack/block_splitter.h"
 #include "pack/lz77_matcher.h"
 #include "pack/optimal_parser.h"
 
@@ -21,16 +22,18 @@ namespace ruvedi::pack {
 
 namespace {
 
+// run: how much the parser hands over at a time (see each parser's fill).
 template <typename Parser>
-BitStream compress_with(Parser& parser) {
+BitStream compress_with(Parser& parser, size_t run) {
   BitWriter out;
+  BlockSplitter splitter;
   std::vector<Token> tokens;
   tokens.reserve(kMaxBlockTokens);
   bool more = true;
   while (more) {
     tokens.clear();
-    more = parser.fill(tokens, kMaxBlockTokens);
-    if (!tokens.empty()) encode_block(out, tokens);
+    more = parser.fill(tokens, run);
+    if (!tokens.empty()) splitter.encode(out, tokens);
   }
   BitStream stream;
   stream.bit_count = out.bit_count();
@@ -48,10 +51,10 @@ BitStream compress_part(std::span<const uint8_t> data, size_t history, int level
   const uint32_t start = static_cast<uint32_t>(history);
   if (level <= 1) {
     OptimalParser parser(data, start);
-    return compress_with(parser);
+    return compress_with(parser, OptimalParser::kStretchBytes);
   }
   Lz77Matcher matcher(data, level, start);
-  return compress_with(matcher);
+  return compress_with(matcher, kMaxBlockTokens);
 }
 
 void garble(std::span<uint8_t> bytes, std::string_view password, uint8_t modifier,

@@ -11,6 +11,8 @@
 // thread never leaves a worker writing into a freed piece.
 #include "pack/entry_pipeline.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cinttypes>
@@ -123,7 +125,15 @@ EntryPipeline::EntryPipeline(const PackOptions& options, ArchiveWriter& writer,
       writer_(writer),
       output_(output),
       progress_(progress),
-      threads_(options.threads != 0 ? options.threads : online_cpus()) {}
+      threads_(options.threads != 0 ? options.threads : online_cpus()) {
+  // Every part allocates its match finder's tables and its buffers, of a few
+  // hundred KiB each, and frees them when done. By default such blocks are
+  // mapped and unmapped each time, and the page faults cost a fifth of the
+  // fastest level's time; kept in the heap, they are reused. The memory in
+  // use stays bounded by the parts in flight.
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+}
 
 EntryPipeline::~EntryPipeline() = default;
 

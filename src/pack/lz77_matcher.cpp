@@ -17,14 +17,14 @@ constexpr uint32_t kTooFarForMinMatch = 4096;
 }  // namespace
 
 Lz77Matcher::Settings Lz77Matcher::settings_for(int level) {
-  if (level <= 2) return {128, 8, 128, 16, true};
-  return {16, 4, 32, 16, false};
+  if (level <= 2) return {64, 8, 128, 32, true};
+  return {16, 0, 64, 0, false};
 }
 
 // The history goes into the chains on the way to the first position, as the
 // parse itself would enter it.
 Lz77Matcher::Lz77Matcher(std::span<const uint8_t> data, int level, uint32_t start)
-    : data_(data), settings_(settings_for(level)), chains_(data), pos_(start) {}
+    : data_(data), settings_(settings_for(level)), chains_(data, 4), pos_(start) {}
 
 uint32_t Lz77Matcher::limit_at(uint32_t pos) const {
   return static_cast<uint32_t>(std::min<size_t>(kMaxMatch, data_.size() - pos));
@@ -88,11 +88,6 @@ bool Lz77Matcher::fill_greedy(std::vector<Token>& out, size_t max_tokens) {
       continue;
     }
     out.push_back(match_token(static_cast<int>(match.length), static_cast<int>(match.distance)));
-    if (match.length > settings_.lazy_length) {
-      // Long match: only its first position goes into the chains, for speed.
-      chains_.insert(pos_);
-      inserted_ = pos_ + match.length;
-    }
     pos_ += match.length;
   }
   return false;

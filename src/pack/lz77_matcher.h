@@ -2,9 +2,11 @@
 // token.h) with matches from the hash chains, deciding as it goes.
 //
 // Level 2 defers each match by one byte and takes the next position's match
-// instead when that is longer (lazy matching); level 3 takes the first
-// good-enough match at once (greedy) from short chains and enters only the
-// first position of long matches in the chains.
+// instead when that is longer (lazy matching); level 3 takes the longest
+// match a short walk finds at once (greedy). Both walk chains over 4-byte
+// prefixes, with the nearest 3-byte match beside them (see hash_chains.h),
+// and enter every position in the chains: skipping the inside of matches
+// would save little time and leave the chains poorer.
 #pragma once
 #include <cstdint>
 #include <span>
@@ -31,9 +33,7 @@ class Lz77Matcher {
     uint32_t max_chain;    // candidates tried per search
     uint32_t good_length;  // lazy: after a match this long, the next search tries a quarter
     uint32_t nice_length;  // a match this long ends the search
-    uint32_t lazy_length;  // lazy: no second search after a match this long;
-                           // greedy: matches up to this long have all their
-                           // positions entered in the chains
+    uint32_t lazy_length;  // lazy: no second search after a match this long
     bool lazy;
   };
   static Settings settings_for(int level);
@@ -48,7 +48,7 @@ class Lz77Matcher {
   Settings settings_;
   HashChains chains_;
   uint32_t pos_ = 0;       // next byte to look at
-  uint32_t inserted_ = 0;  // positions below this are in the chains (or skipped)
+  uint32_t inserted_ = 0;  // positions below this are in the chains
   // Lazy state: a match found at pos_ - 1 that waits to see whether pos_ has
   // a longer one, or just the literal at pos_ - 1 when its length is 0.
   bool pending_ = false;

@@ -11,9 +11,9 @@
 //  - the tree walks, one per position (see match_trees.h), at most kMaxDepth
 //    nodes each, ended by a match of kNiceLength bytes; positions inside such
 //    a match are entered in the trees but not searched;
-//  - the lengths tried in each pass. Only the two longest matches of an
+//  - the lengths tried in each pass. Only the four longest matches of an
 //    offset are kept: the shorter ones, which lie nearer, rarely pay once
-//    those two are there, and pricing each would cost a loop per match. And
+//    those are there, and pricing each would cost a loop per match. And
 //    lengths that end well short of the farthest point an earlier offset's
 //    match reaches are not tried: that longer match reaches them too, and
 //    in repetitive data nearly every offset inside it would otherwise try
@@ -34,11 +34,11 @@ constexpr uint32_t kMaxDepth = 32;  // tree nodes visited per position
 // covers are entered in the trees but not searched (long runs would
 // otherwise cost 256 steps per byte and gain nothing).
 constexpr uint32_t kNiceLength = 192;
-constexpr uint32_t kMatchesKept = 2;  // the longest matches of each offset
+constexpr uint32_t kMatchesKept = 4;  // the longest matches of each offset
 // The lengths tried from an offset are those that end no more than this
 // many bytes before the farthest end of an earlier offset's match, or past it.
-constexpr uint32_t kReachSlack = 4;
-constexpr int kPasses = 2;  // cheapest-path passes after the greedy one
+constexpr uint32_t kReachSlack = 32;
+constexpr int kPasses = 3;  // cheapest-path passes after the greedy one
 constexpr uint32_t kUnreached = UINT32_MAX;
 
 }  // namespace
@@ -172,10 +172,13 @@ void OptimalParser::cheapest_parse(uint32_t start, uint32_t length, const Costs&
   std::reverse(out.begin() + static_cast<long>(first), out.end());
 }
 
-bool OptimalParser::fill(std::vector<Token>& out, size_t max_tokens) {
+bool OptimalParser::fill(std::vector<Token>& out, size_t max_bytes) {
   const uint32_t size = static_cast<uint32_t>(data_.size());
   if (pos_ >= size) return false;
-  const uint32_t length = static_cast<uint32_t>(std::min<size_t>(max_tokens, size - pos_));
+  // Stretches of equal length, so the last one is not a sliver.
+  const size_t left = size - pos_;
+  const size_t stretches = (left + max_bytes - 1) / max_bytes;
+  const uint32_t length = static_cast<uint32_t>((left + stretches - 1) / stretches);
   find_matches(pos_, length);
   std::vector<Token> trial;
   greedy_parse(pos_, length, trial);
