@@ -7,6 +7,7 @@
 #include "pack/atomic_output.h"
 
 #include <limits.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,10 +52,22 @@ std::string temporary_name_for(const std::string& path) {
 
 AtomicOutput::AtomicOutput(const std::string& path) : path_(path) {
   std::string pattern = temporary_name_for(path);
+  // A signal between the file's creation and the arming would leave the
+  // file behind (a busy machine can stop the program right there), so the
+  // signals wait until the handler knows the name.
+  sigset_t fatal_signals, previous_mask;
+  sigemptyset(&fatal_signals);
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&fatal_signals, signal_number);
+  pthread_sigmask(SIG_BLOCK, &fatal_signals, &previous_mask);
   int fd = mkstemp(pattern.data());
+  int error = errno;
+  if (fd >= 0) {
+    temp_path_ = pattern;
+    arm(temp_path_);
+  }
+  pthread_sigmask(SIG_SETMASK, &previous_mask, nullptr);
+  errno = error;
   if (fd < 0) fail_with_errno("cannot create " + path);
-  temp_path_ = pattern;
-  arm(temp_path_);
   file_ = fdopen(fd, "w+b");
   if (file_ == nullptr) {
     int error = errno;
