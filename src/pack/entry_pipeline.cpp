@@ -81,13 +81,22 @@ class EntryPipeline::Reader {
     }
     piece->first = offset_ == 0;
     piece->history = tail_.size();
-    piece->input.resize(tail_.size() + kPartSize);
+    // Room for what the file held when opened (most files are far smaller
+    // than a part), then for a whole part should it have grown since.
+    const uint64_t expected = file_->size_when_opened() > offset_ ? file_->size_when_opened() - offset_ : 0;
+    size_t room = static_cast<size_t>(std::min<uint64_t>(kPartSize, expected + 1));
+    piece->input.resize(tail_.size() + room);
     std::copy(tail_.begin(), tail_.end(), piece->input.begin());
-    uint8_t* part = piece->input.data() + piece->history;
     size_t got = 0;
-    if (has_peeked_) part[got++] = peeked_;
-    got += file_->read(part + got, kPartSize - got);
+    if (has_peeked_) piece->input[piece->history + got++] = peeked_;
+    while (true) {
+      got += file_->read(piece->input.data() + piece->history + got, room - got);
+      if (got < room || room == kPartSize) break;
+      room = kPartSize;
+      piece->input.resize(tail_.size() + room);
+    }
     piece->input.resize(piece->history + got);
+    const uint8_t* part = piece->input.data() + piece->history;
     // A full part may be the last: one byte more tells, and opens the next part.
     has_peeked_ = got == kPartSize && file_->read(&peeked_, 1) == 1;
     piece->last = !has_peeked_;
