@@ -200,7 +200,8 @@ TEST(Compressor, LevelOneIsNoLargerThanLevelThree) {
 
 TEST(Compressor, LongInputsAreSplitIntoBlocks) {
   // Random bytes give almost only literals: 150000 of them need three blocks
-  // at every level, and the greedy parse fills each block to the brim.
+  // at every level, and the fastest level, with nothing to gain from cuts,
+  // fills each block to the brim.
   const Bytes data = random_bytes(150000, 2);
   for (int level : {1, 2, 3}) {
     const ReferenceResult result = reference_decode(compress(data, level), 150000);

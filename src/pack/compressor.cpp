@@ -1,8 +1,8 @@
 // The compressor for the VEK data format (interface in compressor.h). A
 // parser turns the input into runs of tokens, which the block splitter cuts
-// into blocks (at most 65535 symbols each), each written with its own codes. Level 1 uses the
-// cheapest-path parser over binary match trees; levels 2 and 3 the lazy and
-// greedy parsers over hash chains.
+// into blocks (at most 65535 symbols each), each written with its own codes.
+// Level 1 uses the cheapest-path parser over binary match trees; levels 2
+// and 3 the lazy parser over hash chains, with longer and shorter walks.
 //
 // The stream ends with the last symbol's bits and a zero-padded final byte;
 // the decoder stops once it has the original size and never reads past that

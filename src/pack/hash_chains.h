@@ -1,4 +1,4 @@
-// Match finding for the lazy and greedy parsers: hash chains over short
+// Match finding for the lazy parser: hash chains over short
 // prefixes of the input, which is wholly in memory, so positions are plain
 // offsets into it.
 //
