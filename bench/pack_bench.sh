@@ -4,8 +4,9 @@
 # Packs the benchmark corpus with each ruvedi-pack method and with the tools a
 # user would pick instead (zip -9 -r, and tar piped into gzip -6, one stream
 # across all files), all in one hyperfine run so that the times compare on the
-# same machine under the same load. Prints each command's output size and mean
-# time, and the ratios the packer is judged by:
+# same machine under the same load. Prints each command's output size, mean
+# wall-clock time and processor time (user + system, all threads), and the
+# ratios the packer is judged by:
 #   -m 1  smaller than 18,585,920 bytes and faster than zip -9 -r;
 #   -m 3  at least 3x as fast as tar | gzip -6, and no larger than zip -9 -r.
 # Then tests each self-extracting file (-t), which decodes every entry.
@@ -104,36 +105,43 @@ cd "$work"
 export SOURCE_DATE_EPOCH=1704067200
 names=("ruvedi-pack -m 1" "ruvedi-pack -m 2" "ruvedi-pack -m 3" "zip -9 -r" "tar | gzip -6")
 outputs=(m1.run m2.run m3.run corpus.zip corpus.tar.gz)
+# Each command starts by removing its output (zip would add to an archive
+# that exists), so that the last run's output is left to measure.
 commands=(
-  "$pack -q --allow-case-clashes -m 1 m1.run corpus"
-  "$pack -q --allow-case-clashes -m 2 m2.run corpus"
-  "$pack -q --allow-case-clashes -m 3 m3.run corpus"
-  "zip -q -9 -r corpus.zip corpus"
+  "rm -f m1.run && $pack -q --allow-case-clashes -m 1 m1.run corpus"
+  "rm -f m2.run && $pack -q --allow-case-clashes -m 2 m2.run corpus"
+  "rm -f m3.run && $pack -q --allow-case-clashes -m 3 m3.run corpus"
+  "rm -f corpus.zip && zip -q -9 -r corpus.zip corpus"
   "tar -cf - corpus | gzip -6 > corpus.tar.gz"
 )
 args=()
 for i in "${!names[@]}"; do args+=(-n "${names[$i]}" "${commands[$i]}"); done
-# zip adds to an archive that exists, so every run starts without outputs.
-hyperfine --style basic --warmup 1 --runs "$runs" --prepare "rm -f ${outputs[*]}" \
-  --export-json times.json "${args[@]}" >/dev/null
+hyperfine --style basic --warmup 1 --runs "$runs" --export-json times.json "${args[@]}" >/dev/null
 
 mean() { jq -r ".results[$1].mean" times.json; }
+cpu() { jq -r ".results[$1].user + .results[$1].system" times.json; }
 echo
-printf '%-18s %12s %9s %9s\n' "" "bytes" "ratio" "seconds"
+printf '%-18s %12s %9s %9s %9s\n' "" "bytes" "ratio" "seconds" "cpu s"
 for i in "${!names[@]}"; do
   size=$(stat -c %s "${outputs[$i]}")
-  printf '%-18s %12d %8.2f%% %9.3f\n' "${names[$i]}" "$size" \
-    "$(awk -v o="$size" -v i="$files_bytes" 'BEGIN {print 100 * o / i}')" "$(mean "$i")"
+  printf '%-18s %12d %8.2f%% %9.3f %9.3f\n' "${names[$i]}" "$size" \
+    "$(awk -v o="$size" -v i="$files_bytes" 'BEGIN {print 100 * o / i}')" "$(mean "$i")" "$(cpu "$i")"
 done
 m1_size=$(stat -c %s m1.run); m3_size=$(stat -c %s m3.run); zip_size=$(stat -c %s corpus.zip)
+echo
+echo "input: $files_bytes bytes; ruvedi-pack's output is the whole self-extracting file"
 awk -v m1="$(mean 0)" -v m3="$(mean 2)" -v zip="$(mean 3)" -v gz="$(mean 4)" \
     -v m1s="$m1_size" -v m3s="$m3_size" -v zips="$zip_size" 'BEGIN {
-  printf "\ninput: %d bytes; ruvedi-pack'"'"'s output is the whole self-extracting file\n", '"$files_bytes"'
-  printf "-m 1: %d bytes (goal below 18585920: %s); %.2fx the speed of zip -9 -r (goal above 1: %s)\n",
-         m1s, m1s < 18585920 ? "met" : "missed", zip / m1, zip / m1 > 1 ? "met" : "missed"
-  printf "-m 3: %.2fx the speed of tar | gzip -6 (goal 3 or more: %s); %d bytes, zip -9 -r %d (goal: no larger, %s)\n",
-         gz / m3, gz / m3 >= 3 ? "met" : "missed", m3s, zips, m3s <= zips ? "met" : "missed"
+  small = (m1s < 18585920) ? "met" : "missed"
+  fast = (zip / m1 > 1) ? "met" : "missed"
+  printf "-m 1: %d bytes (goal: below 18585920, %s); %.2fx the speed of zip -9 -r (goal: above 1, %s)\n",
+         m1s, small, zip / m1, fast
+  fast = (gz / m3 >= 3) ? "met" : "missed"
+  small = (m3s <= zips) ? "met" : "missed"
+  printf "-m 3: %.2fx the speed of tar | gzip -6 (goal: 3 or more, %s); %d bytes against zip -9 -r%s %d (goal: no larger, %s)\n",
+         gz / m3, fast, m3s, "\047s", zips, small
 }'
+echo "load average during the run: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) CPUs"
 
 echo
 for m in 1 2 3; do

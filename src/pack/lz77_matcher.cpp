@@ -18,7 +18,7 @@ constexpr uint32_t kTooFarForMinMatch = 4096;
 
 Lz77Matcher::Settings Lz77Matcher::settings_for(int level) {
   if (level <= 2) return {64, 8, 128, 32};
-  return {16, 8, 64, 8};
+  return {24, 8, 64, 8};
 }
 
 // The history goes into the chains on the way to the first position, as the
