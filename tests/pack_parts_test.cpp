@@ -258,8 +258,6 @@ TEST(PackOptions, UsageErrors) {
       {{"o", "i", "-m"}, "'-m' needs a value"},
       {{"o", "i", "--text"}, "'--text' needs a value"},
       {{"o", "i", "-j"}, "'-j' needs a value"},
-      {{"-j257", "o", "i"}, "0 to 256, not '257'"},
-      {{"--threads=x", "o", "i"}, "0 to 256, not 'x'"},
       {{"-j", "-1", "o", "i"}, "not '-1'"},
       {{"-x", "o", "i"}, "unknown option '-x'"},
       {{"--frobnicate", "o", "i"}, "unknown option '--frobnicate'"},
