@@ -53,9 +53,11 @@ class OptimalParser {
   // matches_[match_start_[i] .. match_start_[i + 1]), by increasing length.
   std::vector<Match> matches_;
   std::vector<uint32_t> match_start_;
-  // Cheapest-path state per offset: cost so far and the step that reached it.
+  // Cheapest-path state per offset: cost so far and the step that reached
+  // it, packed as length + (distance << 9) (length 1: a literal), so that
+  // relaxing a run of lengths is a plain select over two arrays of words.
   std::vector<uint32_t> cost_;
-  std::vector<Match> step_;
+  std::vector<uint32_t> step_;
 };
 
 }  // namespace ruvedi::pack
