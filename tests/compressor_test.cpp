@@ -519,7 +519,8 @@ TEST(BlockEncoder, BlockBitsIsExactlyWhatIsWritten) {
   std::vector<std::vector<Token>> blocks;
   for (int level : {2, 3}) {
     std::vector<Token> tokens;
-    Lz77Matcher(shape_data(0), level).fill(tokens, kMaxBlockTokens);
+    const Bytes text = text_bytes(100000, 12);
+    Lz77Matcher(text, level).fill(tokens, kMaxBlockTokens);
     blocks.push_back(tokens);
   }
   blocks.push_back({literal_token('a')});
