@@ -4,7 +4,9 @@
 // bytes past the end of the file, and the unGarble step over all of them.
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <random>
 #include <vector>
@@ -17,32 +19,29 @@
 namespace ruvedi {
 namespace {
 
-// Puts bytes behind archive_input as the stream of one entry.
+// Puts bytes behind the archive reader as the stream of one entry.
 class BitInputTest : public ::testing::Test {
  protected:
   void open_entry(std::vector<uint8_t> bytes, uint32_t compressed_size, const char* password = "",
                   uint8_t modifier = 0) {
     close_stream();
     file_bytes_ = std::move(bytes);
-    // An empty vector may have no buffer at all; fmemopen wants one.
-    archive_input = fmemopen(file_bytes_.empty() ? dummy_ : file_bytes_.data(),
-                             file_bytes_.size(), "rb");
-    ASSERT_NE(archive_input, nullptr);
+    int descriptor = memfd_create("entry", 0);
+    ASSERT_GE(descriptor, 0);
+    ASSERT_EQ(write(descriptor, file_bytes_.data(), file_bytes_.size()), static_cast<ssize_t>(file_bytes_.size()));
+    ASSERT_EQ(lseek(descriptor, 0, SEEK_SET), 0);
+    open_archive_input(descriptor);
     entry_header.compressed_size = compressed_size;
     entry_header.garbled = password[0] != '\0';
     entry_header.garble_modifier = modifier;
     std::strcpy(run_options.password, password);
     restart_ungarble();
   }
-  long bytes_read() const { return ftell(archive_input); }
-  void close_stream() {
-    if (archive_input != nullptr) fclose(archive_input);
-    archive_input = nullptr;
-  }
+  long bytes_read() const { return static_cast<long>(archive_position()); }
+  void close_stream() { close_archive_input(); }
   void TearDown() override { close_stream(); }
 
   std::vector<uint8_t> file_bytes_;
-  uint8_t dummy_[1] = {0};
 };
 
 // Bit i of the stream an entry's reader sees: the stored bytes, then zeros.

@@ -16,8 +16,6 @@
 // password position advances the same way however the entry ends.
 #include "decode/bit_input.h"
 
-#include <cstdio>
-
 #include "archive/archive_input.h"
 #include "archive/header_reader.h"
 #include "control/options.h"
@@ -36,7 +34,7 @@ uint8_t next_data_byte() {
   uint8_t byte = 0;
   if (entry_header.compressed_size > 0) {
     --entry_header.compressed_size;
-    byte = static_cast<uint8_t>(getc(archive_input));  // EOF reads as 0xFF
+    byte = static_cast<uint8_t>(archive_get_byte());  // the end of the file reads as 0xFF
   }
   if (entry_header.garbled) byte = ungarble_byte(byte);
   return byte;

@@ -16,13 +16,12 @@
 // once per window. Its contents carry over from one entry to the next.
 #include "decode/entry_decoder.h"
 
-#include <cstdio>
-
 #include "archive/archive_input.h"
 #include "archive/crc32.h"
 #include "archive/format.h"
 #include "archive/header_reader.h"
 #include "console/console.h"
+#include "console/print.h"
 #include "control/exit_handling.h"
 #include "control/options.h"
 #include "decode/bit_input.h"
@@ -30,6 +29,7 @@
 #include "files/listing.h"
 #include "files/output_target.h"
 #include "platform/console_io.h"
+#include "platform/files.h"
 
 namespace ruvedi {
 
@@ -111,7 +111,7 @@ void copy_stored_data() {
   show_progress(0);
   while (entry_header.compressed_size > 0) {
     size_t chunk = entry_header.compressed_size < kWindowSize ? entry_header.compressed_size : kWindowSize;
-    if (fread(window, 1, chunk, archive_input) != chunk) fatal_error("Can't read file!  Damaged file?");
+    if (archive_read(window, chunk) != chunk) fatal_error("Can't read file!  Damaged file?");
     if (entry_header.garbled) {
       for (size_t i = 0; i < chunk; ++i) window[i] = ungarble_byte(window[i]);
     }
@@ -136,7 +136,7 @@ void decode_compressed_data() {
 
 void decode_entry_data() {
   crc_register = kCrcPreset;
-  printf("%10ld bytes, ", static_cast<long>(entry_header.original_size));
+  print("%10ld bytes, ", static_cast<long>(entry_header.original_size));
   if (entry_header.file_type != format::kTypeDirectory) {
     restart_ungarble();
     progress_total = entry_header.original_size;
@@ -146,28 +146,33 @@ void decode_entry_data() {
       decode_compressed_data();
   }
   if (~crc_register == entry_header.file_crc) {
-    printf("OK   \n");
+    print("OK   \n");
   } else {
-    printf("Data error!\n");
+    print("Data error!\n");
     ++error_count;
   }
 }
 
 // The CRC covers the bytes as decoded; a text entry from another system loses
-// bit 7 only on its way to the file. Text goes out byte by byte, so that a
-// text-mode stream can translate its line ends.
+// bit 7 only on its way to the file, through a small staging buffer.
 void write_output(const uint8_t* bytes, size_t count) {
   crc_update(bytes, count);
   poll_break();
-  FILE* file = output_target.file;
-  if (file == nullptr) return;
-  if (entry_header.file_type == format::kTypeText) {
-    uint8_t keep = entry_header.host_os != format::kHostMsDos ? 0x7F : 0xFF;
-    for (size_t i = 0; i < count; ++i) {
-      if (putc(bytes[i] & keep, file) == EOF) fatal_error("Can't write file!  Disk full?");
+  int descriptor = output_target.descriptor;
+  if (descriptor < 0) return;
+  bool clear_bit7 = entry_header.file_type == format::kTypeText && entry_header.host_os != format::kHostMsDos;
+  while (count > 0) {
+    static uint8_t text[4096];
+    size_t chunk = count;
+    const uint8_t* from = bytes;
+    if (clear_bit7) {
+      if (chunk > sizeof text) chunk = sizeof text;
+      for (size_t i = 0; i < chunk; ++i) text[i] = bytes[i] & 0x7F;
+      from = text;
     }
-  } else if (fwrite(bytes, 1, count, file) != count) {
-    fatal_error("Can't write file!  Disk full?");
+    if (!platform::write_file(descriptor, from, chunk)) fatal_error("Can't write file!  Disk full?");
+    bytes += chunk;
+    count -= chunk;
   }
 }
 
@@ -175,7 +180,7 @@ void write_output(const uint8_t* bytes, size_t count) {
 // five characters of "OK   " cover the final one.
 void show_progress(uint32_t done) {
   if (run_options.no_progress) return;
-  printf("%4d%%\b\b\b\b\b", ratio_per_mille(static_cast<int32_t>(done), static_cast<int32_t>(progress_total)) / 10);
+  print("%4d%%\b\b\b\b\b", ratio_per_mille(static_cast<int32_t>(done), static_cast<int32_t>(progress_total)) / 10);
   platform::flush_progress();
 }
 
