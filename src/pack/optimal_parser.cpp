@@ -38,7 +38,7 @@ constexpr uint32_t kMatchesKept = 4;  // the longest matches of each offset
 // The lengths tried from an offset are those that end no more than this
 // many bytes before the farthest end of an earlier offset's match, or past it.
 constexpr uint32_t kReachSlack = 32;
-constexpr int kPasses = 3;  // cheapest-path passes after the greedy one
+constexpr int kPasses = 2;  // cheapest-path passes after the greedy one
 constexpr uint32_t kUnreached = UINT32_MAX;
 // A step packs its length (1..256) below its distance.
 constexpr uint32_t kStepLengthBits = 9;
