@@ -32,7 +32,6 @@ int link_status(const char* path, FileStatus* status);  // does not
 int descriptor_status(int descriptor, FileStatus* status);
 int make_directory(const char* path, unsigned mode);
 int unlink(const char* path);
-int change_mode(const char* path, unsigned mode);
 int change_descriptor_mode(int descriptor, unsigned mode);
 // Sets the file-mode creation mask; returns the one before (it cannot fail).
 unsigned set_umask(unsigned mask);

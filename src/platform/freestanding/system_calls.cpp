@@ -97,7 +97,6 @@ int descriptor_status(int descriptor, FileStatus* status) {
 }
 int make_directory(const char* path, unsigned mode) { return static_cast<int>(call(SYS_mkdir, address(path), mode)); }
 int unlink(const char* path) { return static_cast<int>(call(SYS_unlink, address(path))); }
-int change_mode(const char* path, unsigned mode) { return static_cast<int>(call(SYS_chmod, address(path), mode)); }
 int change_descriptor_mode(int descriptor, unsigned mode) {
   return static_cast<int>(call(SYS_fchmod, descriptor, mode));
 }

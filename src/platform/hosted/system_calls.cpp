@@ -82,7 +82,6 @@ int descriptor_status(int descriptor, FileStatus* status) {
 
 int make_directory(const char* path, unsigned mode) { return static_cast<int>(result_of(::mkdir(path, mode))); }
 int unlink(const char* path) { return static_cast<int>(result_of(::unlink(path))); }
-int change_mode(const char* path, unsigned mode) { return static_cast<int>(result_of(::chmod(path, mode))); }
 int change_descriptor_mode(int descriptor, unsigned mode) {
   return static_cast<int>(result_of(::fchmod(descriptor, mode)));
 }
