@@ -22,7 +22,7 @@
 #include "archive/header_reader.h"
 #include "console/console.h"
 #include "control/options.h"
-#include "decode/entry_decoder.h"
+#include "files/entry_data.h"
 #include "files/actions.h"
 #include "files/output_target.h"
 #include "files/selection.h"

@@ -9,7 +9,7 @@
 
 #include "archive/header_reader.h"
 #include "control/options.h"
-#include "decode/entry_decoder.h"
+#include "files/entry_data.h"
 #include "files/actions.h"
 #include "files/output_target.h"
 

@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-namespace ruvedi {
+namespace ruvedi::model {
 
 extern uint16_t look_ahead;
 extern uint8_t spare_bits;   // left-aligned bits of the last byte not yet in look_ahead
@@ -20,4 +20,4 @@ unsigned take_bits(unsigned count);  // count 0..16
 void restart_ungarble();
 uint8_t ungarble_byte(uint8_t byte);
 
-}  // namespace ruvedi
+}  // namespace ruvedi::model

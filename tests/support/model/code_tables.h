@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-namespace ruvedi {
+namespace ruvedi::model {
 
 extern uint8_t literal_code_lengths[510];
 extern uint16_t literal_code_table[4096];
@@ -21,8 +21,8 @@ void read_literal_code();
 unsigned lookup_code(const uint16_t* table, unsigned table_bits, unsigned symbol_count,
                      const uint8_t* lengths);
 
-// The one exit for compressed data that cannot be decoded: "Bad file data",
-// after a 5-second wait when the entry is garbled (a wrong password, most likely).
+// The one exit for compressed data that cannot be decoded: back to
+// decode_entry_data, which reports ModelEnd::kBadData ("Bad file data").
 [[noreturn]] void bad_file_data();
 
-}  // namespace ruvedi
+}  // namespace ruvedi::model

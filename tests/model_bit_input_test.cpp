@@ -1,4 +1,4 @@
-// The bit reader against a plain model of the stream: its 16-bit look-ahead,
+// The model decoder's bit reader (tests/support/model) against a plain model of the stream: its 16-bit look-ahead,
 // the bytes it takes from the archive stream (never more than the next 16 bits
 // need), the zero bytes it supplies after the entry's stored data, the 0xFF
 // bytes past the end of the file, and the unGarble step over all of them.
@@ -12,9 +12,9 @@
 #include "archive/archive_input.h"
 #include "archive/header_reader.h"
 #include "control/options.h"
-#include "decode/bit_input.h"
+#include "support/model/bit_input.h"
 
-namespace ruvedi {
+namespace ruvedi::model {
 namespace {
 
 // Puts bytes behind archive_input as the stream of one entry.
@@ -185,4 +185,4 @@ TEST_F(BitInputTest, UngarbleKeysCycleThroughThePasswordWithTheCarryDropped) {
 }
 
 }  // namespace
-}  // namespace ruvedi
+}  // namespace ruvedi::model

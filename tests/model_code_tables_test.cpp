@@ -1,4 +1,4 @@
-// The decoding tables against the canonical codes they stand for: the layout
+// The model decoder's decoding tables (tests/support/model) against the canonical codes they stand for: the layout
 // of a small table, a table filled without a clearing pass, and many random
 // complete codes (up to 16 bits, so trees below both table sizes), where
 // every symbol's code must decode to that symbol and consume exactly its bits.
@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "archive/header_reader.h"
-#include "decode/bit_input.h"
-#include "decode/code_tables.h"
+#include "support/model/bit_input.h"
+#include "support/model/code_tables.h"
 
-namespace ruvedi {
+namespace ruvedi::model {
 namespace {
 
 std::vector<uint32_t> canonical_codes(const std::vector<uint8_t>& lengths) {
@@ -132,4 +132,4 @@ TEST_F(CodeTablesTest, EverySymbolOfRandomCompleteCodesDecodes) {
 }
 
 }  // namespace
-}  // namespace ruvedi
+}  // namespace ruvedi::model

@@ -14,7 +14,7 @@
 // or a CRC mismatch); afterwards zero bytes, taking nothing from the stream.
 // Every byte, supplied ones too, passes unGarble for a garbled entry, so the
 // password position advances the same way however the entry ends.
-#include "decode/bit_input.h"
+#include "support/model/bit_input.h"
 
 #include <cstdio>
 
@@ -22,7 +22,7 @@
 #include "archive/header_reader.h"
 #include "control/options.h"
 
-namespace ruvedi {
+namespace ruvedi::model {
 
 uint16_t look_ahead;
 uint8_t spare_bits;
@@ -101,4 +101,4 @@ uint8_t ungarble_byte(uint8_t byte) {
   return static_cast<uint8_t>(byte ^ key);
 }
 
-}  // namespace ruvedi
+}  // namespace ruvedi::model

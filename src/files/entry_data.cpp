@@ -1,0 +1,80 @@
+// The decoder's caller: it connects the decoder to the archive stream, the
+// output file and the console, and keeps the rules that belong to the
+// program rather than to decoding: the break poll and the text rule on every
+// block of output, the progress format, the error count, and the 5-second
+// wait before "Bad file data" for a garbled entry (a wrong password, most
+// likely, which the wait makes slow to guess).
+#include "files/entry_data.h"
+
+#include <cstdio>
+
+#include "archive/archive_input.h"
+#include "archive/format.h"
+#include "archive/header_reader.h"
+#include "console/console.h"
+#include "control/exit_handling.h"
+#include "control/options.h"
+#include "decode/entry_decoder.h"
+#include "files/listing.h"
+#include "files/output_target.h"
+#include "platform/console_io.h"
+
+namespace ruvedi {
+
+namespace {
+
+// The archive stream as the decoder's byte source.
+size_t read_archive(void*, uint8_t* buffer, size_t count) { return fread(buffer, 1, count, archive_input); }
+void give_back_archive(void*, size_t count) { fseek(archive_input, -static_cast<long>(count), SEEK_CUR); }
+
+// The output file as the decoder's sink. The CRC covers the bytes as decoded;
+// a text entry from another system loses bit 7 only on its way to the file,
+// and goes out byte by byte, so that a text-mode stream can translate its line ends.
+void write_output(void*, const uint8_t* bytes, size_t count) {
+  poll_break();
+  FILE* file = output_target.file;
+  if (file == nullptr) return;
+  if (entry_header.file_type == format::kTypeText) {
+    uint8_t keep = entry_header.host_os != format::kHostMsDos ? 0x7F : 0xFF;
+    for (size_t i = 0; i < count; ++i) {
+      if (putc(bytes[i] & keep, file) == EOF) fatal_error("Can't write file!  Disk full?");
+    }
+  } else if (fwrite(bytes, 1, count, file) != count) {
+    fatal_error("Can't write file!  Disk full?");
+  }
+}
+
+// "%4d%%" then five backspaces, so each display overwrites the last and the
+// five characters of "OK   " cover the final one.
+void show_progress(void*, uint32_t done) {
+  printf("%4d%%\b\b\b\b\b",
+         ratio_per_mille(static_cast<int32_t>(done), static_cast<int32_t>(entry_header.original_size)) / 10);
+  platform::flush_progress();
+}
+
+}  // namespace
+
+void decode_entry_data() {
+  printf("%10ld bytes, ", static_cast<long>(entry_header.original_size));
+  uint32_t crc = 0;  // a folder has no data: the CRC of nothing
+  if (entry_header.file_type != format::kTypeDirectory) {
+    DecodeRequest request{&entry_header, run_options.password, {nullptr, read_archive, give_back_archive},
+                          {nullptr, write_output}, {nullptr, run_options.no_progress ? nullptr : show_progress}};
+    DecodeResult result = decode_entry(request);
+    entry_header.compressed_size -= result.bytes_taken;
+    if (result.outcome == DecodeOutcome::kBadData) {
+      if (entry_header.garbled) platform::sleep_seconds(5);
+      fatal_error("Bad file data");
+    }
+    if (result.outcome == DecodeOutcome::kReadFailed) fatal_error("Can't read file!  Damaged file?");
+    crc = result.crc;
+  }
+  if (crc == entry_header.file_crc) {
+    printf("OK   \n");
+  } else {
+    printf("Data error!\n");
+    ++error_count;
+  }
+}
+
+}  // namespace ruvedi
