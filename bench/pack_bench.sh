@@ -2,7 +2,7 @@
 # pack_bench.sh [BUILD_DIR]
 #
 # Packs the benchmark corpus (about 55 MB of text, source, binaries and random
-# bytes, made by ../shared/bench/make-corpus.sh) with each ruvedi-pack method,
+# bytes, made by bench/make_corpus.sh) with each ruvedi-pack method,
 # and compresses the corpus's reproducible tar with gzip -6 and -9, all in one
 # run on the same machine. For each: the input and output sizes, the ratio, and
 # the seconds to pack and to unpack (the packed file's own test, -t, which
@@ -15,7 +15,7 @@ export LC_ALL=C
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build/release}" && pwd)
 pack=$build/ruvedi-pack
-corpus_script=$root/../shared/bench/make-corpus.sh
+corpus_script=$root/bench/make_corpus.sh
 [ -x "$pack" ] || { echo "no $pack: build first" >&2; exit 1; }
 [ -f "$corpus_script" ] || { echo "no $corpus_script" >&2; exit 1; }
 

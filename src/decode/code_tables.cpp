@@ -123,15 +123,15 @@ void build_table(CodeKind kind, unsigned symbol_count, unsigned table_bits, uint
 }
 
 unsigned take_bits(unsigned count) {
-  if (state.bit_count < count) refill_careful();
-  unsigned value = peek_bits(state, count);
-  consume_bits(state, count);
+  if (state.reader.bit_count < count) refill_careful();
+  unsigned value = peek_bits(state.reader, count);
+  consume_bits(state.reader, count);
   return value;
 }
 
 unsigned lookup_careful(unsigned table_bits, uint32_t* table) {
-  if (state.bit_count < kMaxLength) refill_careful();
-  uint32_t entry = lookup_symbol(state, table, table_bits);
+  if (state.reader.bit_count < kMaxLength) refill_careful();
+  uint32_t entry = lookup_symbol(state.reader, table, table_bits);
   if (entry & kEntryInvalid) bad_data();
   return entry >> 16;
 }
@@ -149,14 +149,14 @@ void read_small_code(CodeKind kind, unsigned symbol_count, unsigned special_inde
   if (sent > symbol_count) bad_data();
   unsigned i = 0;
   while (i < sent) {
-    if (state.bit_count < 17) refill_careful();
-    unsigned length = peek_bits(state, 3);
+    if (state.reader.bit_count < 17) refill_careful();
+    unsigned length = peek_bits(state.reader, 3);
     if (length == 7) {
       // Up to 13 one bits lengthen it, each by one.
-      uint64_t ones = ~(state.bits << 3) | (uint64_t{1} << 50);
+      uint64_t ones = ~(state.reader.bits << 3) | (uint64_t{1} << 50);
       length += static_cast<unsigned>(__builtin_clzll(ones));
     }
-    consume_bits(state, length < 7 ? 3 : length - 3);
+    consume_bits(state.reader, length < 7 ? 3 : length - 3);
     code_lengths[i++] = static_cast<uint8_t>(length);
     if (i == special_index) {
       unsigned zeros = take_bits(2);

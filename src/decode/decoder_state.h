@@ -48,12 +48,18 @@ constexpr unsigned kSmallTableBits = 8;
 constexpr unsigned kLiteralTableSize = 2048 + 85 * 32;   // 510 symbols, k <= 5
 constexpr unsigned kSmallTableSize = 256 + 2 * 256;      // 19 symbols, k <= 8
 
-struct DecoderState {
-  // Bit buffer and the current input chunk.
+// The bit buffer and the current input chunk. The symbol loop works on a
+// local copy, so that the compiler keeps it in registers (stores through the
+// output pointer could otherwise alias it), and puts it back before every call.
+struct BitReader {
   uint64_t bits;
   unsigned bit_count;
   const uint8_t* in_next;
   const uint8_t* in_end;
+};
+
+struct DecoderState {
+  BitReader reader;
   uint64_t chunks_before;   // bytes of the input sequence in earlier chunks
   // The input sequence: archive bytes, 0xFF past the end of the file, zeros past compressed_size.
   uint32_t raw_left;        // compressed bytes not yet asked of the source
@@ -104,24 +110,24 @@ inline uint64_t load_big_endian64(const uint8_t* p) {
 }
 
 // Needs 8 readable bytes at in_next. Leaves 56..63 valid bits.
-inline void refill_word(DecoderState& s) {
+inline void refill_word(BitReader& s) {
   s.bits |= load_big_endian64(s.in_next) >> s.bit_count;
   s.in_next += (63 - s.bit_count) >> 3;
   s.bit_count |= 56;
 }
 
-inline void consume_bits(DecoderState& s, unsigned count) {
+inline void consume_bits(BitReader& s, unsigned count) {
   s.bits <<= count;
   s.bit_count -= count;
 }
 
 // The next count (0..16) bits as a number, without consuming them.
-inline unsigned peek_bits(const DecoderState& s, unsigned count) {
+inline unsigned peek_bits(const BitReader& s, unsigned count) {
   return static_cast<unsigned>((s.bits >> (63 - count)) >> 1);
 }
 
 // A table lookup: the entry for the next code, its bits consumed. Needs 16 valid bits.
-inline uint32_t lookup_symbol(DecoderState& s, const uint32_t* table, unsigned table_bits) {
+inline uint32_t lookup_symbol(BitReader& s, const uint32_t* table, unsigned table_bits) {
   uint32_t entry = table[s.bits >> (64 - table_bits)];
   if (entry & kEntrySubTable) {
     consume_bits(s, table_bits);

@@ -21,10 +21,7 @@ uint8_t input_buffer[kInputChunk];
 
 void start_input(const DecodeRequest& request) {
   state.request = &request;
-  state.bits = 0;
-  state.bit_count = 0;
-  state.in_next = input_buffer;
-  state.in_end = input_buffer;
+  state.reader = BitReader{0, 0, input_buffer, input_buffer};
   state.chunks_before = 0;
   state.raw_left = request.header->compressed_size;
   state.raw_read = 0;
@@ -47,7 +44,7 @@ void ungarble(uint8_t* bytes, size_t count) {
 
 // Called only when the current chunk is used up.
 void next_input_chunk() {
-  state.chunks_before += static_cast<uint64_t>(state.in_end - input_buffer);
+  state.chunks_before += static_cast<uint64_t>(state.reader.in_end - input_buffer);
   size_t count = kZeroChunk;
   if (state.raw_left > 0) {
     count = state.raw_left < kInputChunk ? state.raw_left : kInputChunk;
@@ -64,12 +61,12 @@ void next_input_chunk() {
     memset(input_buffer, 0, count);
   }
   ungarble(input_buffer, count);
-  state.in_next = input_buffer;
-  state.in_end = input_buffer + count;
+  state.reader.in_next = input_buffer;
+  state.reader.in_end = input_buffer + count;
 }
 
 void refill_careful() {
-  DecoderState& s = state;
+  BitReader& s = state.reader;
   if (s.in_end - s.in_next >= 8) {
     refill_word(s);
     return;
@@ -82,8 +79,8 @@ void refill_careful() {
 }
 
 uint64_t bits_consumed() {
-  uint64_t pulled = state.chunks_before + static_cast<uint64_t>(state.in_next - input_buffer);
-  return pulled * 8 - state.bit_count;
+  uint64_t pulled = state.chunks_before + static_cast<uint64_t>(state.reader.in_next - input_buffer);
+  return pulled * 8 - state.reader.bit_count;
 }
 
 }  // namespace ruvedi::decode

@@ -55,7 +55,7 @@ inline uint8_t* copy_match(uint8_t* out, unsigned length, unsigned distance) {
 }
 
 // Position code and extra bits; needs 31 valid bits.
-inline unsigned decode_distance(DecoderState& s) {
+inline unsigned decode_distance(BitReader& s) {
   uint32_t entry = lookup_symbol(s, small_table, kSmallTableBits);
   if (entry & kEntryInvalid) bad_data();
   unsigned extra = (entry >> 8) & 0xF;
@@ -68,22 +68,23 @@ inline unsigned decode_distance(DecoderState& s) {
 }  // namespace
 
 uint8_t* decode_symbols(uint8_t* out, uint8_t* stop) {
-  DecoderState& s = state;
+  BitReader s = state.reader;
+  uint32_t block_left = state.block_symbols_left;
   while (out < stop) {
     uint32_t entry;
-    if (s.in_end - s.in_next >= 16 && s.block_symbols_left >= 3 && stop - out >= 3) {
+    if (s.in_end - s.in_next >= 16 && block_left >= 3 && stop - out >= 3) {
       // Fast: up to three literals, or up to two literals and a match.
       refill_word(s);
       entry = lookup_symbol(s, literal_table, kLiteralTableBits);
-      --s.block_symbols_left;
+      --block_left;
       if (entry & kEntryLiteral) {
         *out++ = static_cast<uint8_t>(entry >> 16);
         entry = lookup_symbol(s, literal_table, kLiteralTableBits);
-        --s.block_symbols_left;
+        --block_left;
         if (entry & kEntryLiteral) {
           *out++ = static_cast<uint8_t>(entry >> 16);
           entry = lookup_symbol(s, literal_table, kLiteralTableBits);
-          --s.block_symbols_left;
+          --block_left;
           if (entry & kEntryLiteral) {
             *out++ = static_cast<uint8_t>(entry >> 16);
             continue;
@@ -93,11 +94,17 @@ uint8_t* decode_symbols(uint8_t* out, uint8_t* stop) {
       if (entry & kEntryInvalid) bad_data();
       if (s.bit_count < 31) refill_word(s);
     } else {
-      // Careful: one symbol.
-      if (s.block_symbols_left == 0) read_block_header();
-      if (s.bit_count < 47) refill_careful();
+      // Careful: one symbol. The block header and the careful refill work on
+      // the shared state.
+      state.reader = s;
+      if (block_left == 0) {
+        read_block_header();
+        block_left = state.block_symbols_left;
+      }
+      if (state.reader.bit_count < 47) refill_careful();
+      s = state.reader;
       entry = lookup_symbol(s, literal_table, kLiteralTableBits);
-      --s.block_symbols_left;
+      --block_left;
       if (entry & kEntryInvalid) bad_data();
       if (entry & kEntryLiteral) {
         *out++ = static_cast<uint8_t>(entry >> 16);
@@ -106,6 +113,8 @@ uint8_t* decode_symbols(uint8_t* out, uint8_t* stop) {
     }
     out = copy_match(out, entry >> 16, decode_distance(s));
   }
+  state.reader = s;
+  state.block_symbols_left = block_left;
   return out;
 }
 
