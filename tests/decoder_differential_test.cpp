@@ -309,6 +309,21 @@ TEST_F(DecoderDifferential, RandomBytesAsStreams) {
   }
 }
 
+// Streams of a few bytes: the bit buffer is filled byte by byte from them and
+// then from the supplied zero bytes, where the fast loop takes over.
+TEST_F(DecoderDifferential, TinyStreamsThenSuppliedZeros) {
+  std::mt19937 random(41);
+  for (int round = 0; round < 300; ++round) {
+    DecoderSequence sequence;
+    sequence.password = kPassword;
+    std::vector<uint8_t> stream = random_bytes(round % 17, random());
+    if (round % 2 == 0 && !stream.empty()) stream[0] = 0;  // a block count of 0 or a small one
+    add_entry(sequence, 1, stream, 1000 + random() % 200000, 0, round % 3 == 0);
+    add_stored(sequence, random_bytes(10, 2));
+    expect_same(sequence, "round " + std::to_string(round));
+  }
+}
+
 // A stored entry whose file ends inside it, at and between window boundaries.
 TEST_F(DecoderDifferential, StoredEntriesCutShort) {
   for (size_t cut : {0u, 1u, 26624u, 26625u, 106496u, 130000u}) {

@@ -92,7 +92,7 @@ extern uint32_t small_table[kSmallTableSize];
 // Input sequence (entry_input.cpp).
 void start_input(const DecodeRequest& request);
 void next_input_chunk();
-// Fills the bit buffer to at least 57 valid bits, wherever the input stands.
+// Fills the bit buffer to 56..63 valid bits, wherever the input stands.
 void refill_careful();
 uint64_t bits_consumed();
 void ungarble(uint8_t* bytes, size_t count);
@@ -109,7 +109,8 @@ inline uint64_t load_big_endian64(const uint8_t* p) {
   return __builtin_bswap64(word);
 }
 
-// Needs 8 readable bytes at in_next. Leaves 56..63 valid bits.
+// Needs 8 readable bytes at in_next and at most 63 valid bits (a shift by 64
+// would be undefined). Leaves 56..63 valid bits.
 inline void refill_word(BitReader& s) {
   s.bits |= load_big_endian64(s.in_next) >> s.bit_count;
   s.in_next += (63 - s.bit_count) >> 3;

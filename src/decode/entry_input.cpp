@@ -71,7 +71,7 @@ void refill_careful() {
     refill_word(s);
     return;
   }
-  while (s.bit_count <= 56) {
+  while (s.bit_count < 56) {  // so at most 63, as refill_word needs
     if (s.in_next == s.in_end) next_input_chunk();
     s.bits |= static_cast<uint64_t>(*s.in_next++) << (56 - s.bit_count);
     s.bit_count += 8;
