@@ -1,4 +1,5 @@
-// The model decoder's bit reader (tests/support/model) against a plain model of the stream: its 16-bit look-ahead,
+// The model decoder's bit reader (tests/support/model) against a plain model
+// of the stream: its 16-bit look-ahead,
 // the bytes it takes from the archive stream (never more than the next 16 bits
 // need), the zero bytes it supplies after the entry's stored data, the 0xFF
 // bytes past the end of the file, and the unGarble step over all of them.

@@ -1,4 +1,5 @@
-// The model decoder's decoding tables (tests/support/model) against the canonical codes they stand for: the layout
+// The model decoder's decoding tables (tests/support/model) against the
+// canonical codes they stand for: the layout
 // of a small table, a table filled without a clearing pass, and many random
 // complete codes (up to 16 bits, so trees below both table sizes), where
 // every symbol's code must decode to that symbol and consume exactly its bits.

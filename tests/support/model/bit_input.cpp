@@ -1,4 +1,4 @@
-// Bit input over an entry's stored bytes, and the unGarble step.
+// The model decoder's bit input over an entry's stored bytes, and the unGarble step.
 //
 // Stream order: bit 7 of the first stored byte first, down to bit 0, then the
 // next byte. look_ahead holds the next 16 bits (next bit = its MSB); spare_bits

@@ -1,4 +1,5 @@
-// Bit input over an entry's stored bytes, with the unGarble step.
+// The model decoder (the program's first decoder, see entry_decoder.cpp):
+// bit input over an entry's stored bytes, with the unGarble step.
 //
 // Bits are taken from bit 7 down to bit 0 of each byte, bytes in file order.
 // look_ahead always holds the next 16 bits, its MSB first. Past the entry's

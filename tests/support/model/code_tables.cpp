@@ -1,4 +1,4 @@
-// The static Huffman codes of a block: reading their code lengths from the bit
+// The model decoder's static Huffman codes of a block: reading their code lengths from the bit
 // stream, building the decoding tables, and decoding one symbol.
 //
 // Codes are canonical (shortest first, equal lengths in symbol order, each

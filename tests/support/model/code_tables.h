@@ -1,6 +1,7 @@
-// Static Huffman codes of a block: the pre-code (19 symbols), the literal/length
-// code (510 symbols, 12-bit lookup table) and the position code (17 symbols,
-// 8-bit lookup table). Codes longer than the table bits continue in binary trees.
+// The model decoder (see entry_decoder.cpp): the static Huffman codes of a
+// block: the pre-code (19 symbols), the literal/length code (510 symbols,
+// 12-bit lookup table) and the position code (17 symbols, 8-bit lookup table).
+// Codes longer than the table bits continue in binary trees.
 #pragma once
 #include <cstdint>
 

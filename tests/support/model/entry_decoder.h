@@ -1,4 +1,5 @@
-// Decoding one entry's data (stored or compressed) into the output sink,
+// The model decoder, the program's first one, kept for the differential
+// tests: decoding one entry's data (stored or compressed) into the output sink,
 // with the progress display and the CRC verdict.
 #pragma once
 #include <cstddef>
