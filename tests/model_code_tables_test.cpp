@@ -13,20 +13,13 @@
 #include "archive/header_reader.h"
 #include "support/model/bit_input.h"
 #include "support/model/code_tables.h"
+#include "support/stream_builder.h"
 
 namespace ruvedi::model {
 namespace {
 
 std::vector<uint32_t> canonical_codes(const std::vector<uint8_t>& lengths) {
-  std::vector<uint32_t> codes(lengths.size(), 0);
-  uint32_t code = 0;
-  for (int length = 1; length <= 16; ++length) {
-    for (size_t s = 0; s < lengths.size(); ++s) {
-      if (lengths[s] == length) codes[s] = code++;
-    }
-    code <<= 1;
-  }
-  return codes;
+  return test::canonical_codes(test::Lengths(lengths.begin(), lengths.end()));
 }
 
 // A random complete code: start from two leaves of length 1 and split leaves
