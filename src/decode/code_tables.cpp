@@ -19,8 +19,7 @@
 // Codes are canonical and read MSB first. A table is indexed by the next T
 // stream bits (11 for the literal/length code, 8 for the small ones); a code
 // of L <= T bits fills 2^(T-L) entries; longer codes sharing their first T
-// bits get a sub-table indexed by the following bits, as many as the longest
-// of them needs.
+// bits get a sub-table indexed by the remaining 16 - T bits.
 //
 // Damage is refused the same way throughout: lengths above 16, a set of
 // lengths that does not fill the code space exactly, counts above the symbol
@@ -59,10 +58,10 @@ void fill_entries(uint32_t* table, size_t count, uint32_t entry) {
   for (size_t i = 0; i < count; ++i) table[i] = entry;
 }
 
-void build_table(CodeKind kind, unsigned symbol_count, unsigned table_bits, uint32_t* table) {
+bool build_table(CodeKind kind, unsigned symbol_count, unsigned table_bits, uint32_t* table) {
   unsigned count[kMaxLength + 1] = {};
   for (unsigned s = 0; s < symbol_count; ++s) {
-    if (code_lengths[s] > kMaxLength) bad_data();
+    if (code_lengths[s] > kMaxLength) return bad_data();
     ++count[code_lengths[s]];
   }
   // A proper code fills the 16-bit code space exactly: the sum of 2^(16-L) is 65536.
@@ -70,9 +69,9 @@ void build_table(CodeKind kind, unsigned symbol_count, unsigned table_bits, uint
   for (unsigned length = 1; length <= kMaxLength; ++length) space += count[length] << (kMaxLength - length);
   if (space == 0) {
     fill_entries(table, 1u << table_bits, kEntryInvalid);
-    return;
+    return true;
   }
-  if (space != 1u << kMaxLength) bad_data();
+  if (space != 1u << kMaxLength) return bad_data();
 
   // Symbols in canonical order (by length, then symbol), and each one's code
   // left-aligned in 16 bits.
@@ -87,39 +86,30 @@ void build_table(CodeKind kind, unsigned symbol_count, unsigned table_bits, uint
 
   uint32_t code = 0;  // left-aligned in 16 bits
   unsigned next_free = 1u << table_bits;
+  unsigned sub_bits = kMaxLength - table_bits;
   unsigned sub_prefix = ~0u;
-  unsigned sub_start = 0, sub_bits = 0;
+  unsigned sub_start = 0;
   for (unsigned i = 0; i < used; ++i) {
     unsigned symbol = sorted[i];
     unsigned length = code_lengths[symbol];
     uint32_t entry = symbol_entry(kind, symbol);
     if (length <= table_bits) {
-      fill_entries(table + (code >> (kMaxLength - table_bits)), 1u << (table_bits - length), entry | length);
+      fill_entries(table + (code >> sub_bits), 1u << (table_bits - length), entry | length);
     } else {
-      unsigned prefix = code >> (kMaxLength - table_bits);
+      // Codes sharing their first T bits: a sub-table indexed by the other 16 - T.
+      unsigned prefix = code >> sub_bits;
       if (prefix != sub_prefix) {
-        // A new sub-table, as deep as the longest code with this prefix:
-        // canonical order puts that one last among them.
-        unsigned longest = length;
-        uint32_t walk = code;
-        for (unsigned j = i; j < used; ++j) {
-          unsigned l = code_lengths[sorted[j]];
-          if ((walk >> (kMaxLength - table_bits)) != prefix) break;
-          longest = l;
-          walk += 1u << (kMaxLength - l);
-        }
         sub_prefix = prefix;
         sub_start = next_free;
-        sub_bits = longest - table_bits;
         next_free += 1u << sub_bits;
-        table[prefix] = (sub_start << 16) | kEntrySubTable | (sub_bits << 8) | table_bits;
+        table[prefix] = (sub_start << 16) | kEntrySubTable | table_bits;
       }
       unsigned rest = length - table_bits;
-      unsigned index = ((code << table_bits) & 0xFFFF) >> (kMaxLength - sub_bits);
-      fill_entries(table + sub_start + index, 1u << (sub_bits - rest), entry | rest);
+      fill_entries(table + sub_start + (code & ((1u << sub_bits) - 1)), 1u << (sub_bits - rest), entry | rest);
     }
     code += 1u << (kMaxLength - length);
   }
+  return true;
 }
 
 unsigned take_bits(unsigned count) {
@@ -129,24 +119,24 @@ unsigned take_bits(unsigned count) {
   return value;
 }
 
-unsigned lookup_careful(unsigned table_bits, uint32_t* table) {
+// The symbol, or kEntryInvalid for a code without symbols.
+uint32_t lookup_careful(unsigned table_bits, uint32_t* table) {
   if (state.reader.bit_count < kMaxLength) refill_careful();
   uint32_t entry = lookup_symbol(state.reader, table, table_bits);
-  if (entry & kEntryInvalid) bad_data();
-  return entry >> 16;
+  return entry & kEntryInvalid ? kEntryInvalid : entry >> 16;
 }
 
 // Reads a small code: symbol_count symbols, a 5-bit count; special_index > 0:
 // the count of further zero lengths comes after that many lengths.
-void read_small_code(CodeKind kind, unsigned symbol_count, unsigned special_index) {
+bool read_small_code(CodeKind kind, unsigned symbol_count, unsigned special_index) {
   unsigned sent = take_bits(5);
   if (sent == 0) {
     unsigned symbol = take_bits(5);
     fill_entries(small_table, 1u << kSmallTableBits,
                  symbol < symbol_count ? symbol_entry(kind, symbol) : kEntryInvalid);
-    return;
+    return true;
   }
-  if (sent > symbol_count) bad_data();
+  if (sent > symbol_count) return bad_data();
   unsigned i = 0;
   while (i < sent) {
     if (state.reader.bit_count < 17) refill_careful();
@@ -160,47 +150,47 @@ void read_small_code(CodeKind kind, unsigned symbol_count, unsigned special_inde
     code_lengths[i++] = static_cast<uint8_t>(length);
     if (i == special_index) {
       unsigned zeros = take_bits(2);
-      if (i + zeros > symbol_count) bad_data();
+      if (i + zeros > symbol_count) return bad_data();
       while (zeros-- > 0) code_lengths[i++] = 0;
     }
   }
   memset(code_lengths + i, 0, symbol_count - i);
-  build_table(kind, symbol_count, kSmallTableBits, small_table);
+  return build_table(kind, symbol_count, kSmallTableBits, small_table);
 }
 
-void read_literal_code() {
+bool read_literal_code() {
   unsigned sent = take_bits(9);
   if (sent == 0) {
     unsigned symbol = take_bits(9);
     fill_entries(literal_table, 1u << kLiteralTableBits,
                  symbol < kLiteralSymbols ? symbol_entry(CodeKind::kLiteralLength, symbol) : kEntryInvalid);
-    return;
+    return true;
   }
-  if (sent > kLiteralSymbols) bad_data();
+  if (sent > kLiteralSymbols) return bad_data();
   unsigned i = 0;
   while (i < sent) {
-    unsigned symbol = lookup_careful(kSmallTableBits, small_table);
+    uint32_t symbol = lookup_careful(kSmallTableBits, small_table);
+    if (symbol == kEntryInvalid) return bad_data();
     if (symbol >= 3) {
       code_lengths[i++] = static_cast<uint8_t>(symbol - 2);
       continue;
     }
     unsigned zeros = symbol == 0 ? 1 : symbol == 1 ? 3 + take_bits(4) : 20 + take_bits(9);
-    if (i + zeros > kLiteralSymbols) bad_data();
+    if (i + zeros > kLiteralSymbols) return bad_data();
     memset(code_lengths + i, 0, zeros);
     i += zeros;
   }
   memset(code_lengths + i, 0, kLiteralSymbols - i);
-  build_table(CodeKind::kLiteralLength, kLiteralSymbols, kLiteralTableBits, literal_table);
+  return build_table(CodeKind::kLiteralLength, kLiteralSymbols, kLiteralTableBits, literal_table);
 }
 
 }  // namespace
 
-void read_block_header() {
+bool read_block_header() {
   unsigned count = take_bits(16);
   state.block_symbols_left = count == 0 ? format::kMaxBlockSymbols : count;
-  read_small_code(CodeKind::kPreCode, format::kPreCodeSymbols, 3);
-  read_literal_code();
-  read_small_code(CodeKind::kPosition, format::kPositionSymbols, 0);
+  return read_small_code(CodeKind::kPreCode, format::kPreCodeSymbols, 3) && read_literal_code() &&
+         read_small_code(CodeKind::kPosition, format::kPositionSymbols, 0);
 }
 
 }  // namespace ruvedi::decode

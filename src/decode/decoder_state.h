@@ -16,7 +16,6 @@
 // When a chunk is full it is handed on and its last window moves to the front;
 // at the end of an entry the window is rebuilt by position modulo 26624.
 #pragma once
-#include <csetjmp>
 #include <cstddef>
 #include <cstdint>
 
@@ -35,7 +34,7 @@ constexpr unsigned kInputChunk = 65536;
 constexpr unsigned kZeroChunk = 4096;  // supplied zero bytes are made this many at a time
 
 // Table entries (32 bits): bits 0-7 the bits to consume, 8-11 the extra bits
-// of a position or the bits that index a sub-table, 16-31 the value.
+// of a position, 16-31 the value.
 constexpr uint32_t kEntryLiteral = 0x8000;   // value: the byte
 constexpr uint32_t kEntrySubTable = 0x4000;  // value: where the sub-table starts
 constexpr uint32_t kEntryInvalid = 0x2000;   // a code with no valid symbol: decoding fails here
@@ -43,10 +42,12 @@ constexpr uint32_t kEntryInvalid = 0x2000;   // a code with no valid symbol: dec
 
 constexpr unsigned kLiteralTableBits = 11;
 constexpr unsigned kSmallTableBits = 8;
-// Main table plus the largest possible sum of sub-tables for a complete code:
-// a sub-table of 2^k entries needs at least k + 1 symbols of its own.
-constexpr unsigned kLiteralTableSize = 2048 + 85 * 32;   // 510 symbols, k <= 5
-constexpr unsigned kSmallTableSize = 256 + 2 * 256;      // 19 symbols, k <= 8
+// Main table, then one sub-table of 2^(16 - T) entries for each group of codes
+// longer than T bits that share their first T bits: each group holds at least
+// two codes (a complete code has no single leaf below a node), so there are
+// at most half as many groups as symbols.
+constexpr unsigned kLiteralTableSize = 2048 + 255 * 32;  // 510 symbols
+constexpr unsigned kSmallTableSize = 256 + 9 * 256;      // 19 symbols
 
 // The bit buffer and the current input chunk. The symbol loop works on a
 // local copy, so that the compiler keeps it in registers (stores through the
@@ -76,7 +77,7 @@ struct DecoderState {
   uint32_t progress_at[kChunkWindows];
   uint64_t chunk_base;      // entry position of output_buffer[kWindowSize]
   uint32_t crc;
-  jmp_buf bad_data_exit;
+  bool bad;                 // the data cannot be decoded
 };
 
 extern DecoderState state;
@@ -85,9 +86,10 @@ extern uint8_t input_buffer[kInputChunk];
 extern uint32_t literal_table[kLiteralTableSize];
 extern uint32_t small_table[kSmallTableSize];
 
-// The one way out for data that cannot be decoded: back to decode_entry,
-// which hands on the windows completed so far and reports kBadData.
-[[noreturn]] void bad_data();
+// The one checkpoint for data that cannot be decoded: it marks the entry bad
+// and returns false, which every caller up to decode_entry passes on; that
+// one hands on the windows completed so far and reports kBadData.
+bool bad_data();
 
 // Input sequence (entry_input.cpp).
 void start_input(const DecodeRequest& request);
@@ -97,10 +99,10 @@ void refill_careful();
 uint64_t bits_consumed();
 void ungarble(uint8_t* bytes, size_t count);
 
-// Block headers (code_tables.cpp): the count, then the three codes.
-void read_block_header();
+// Block headers (code_tables.cpp): the count, then the three codes; false for bad data.
+bool read_block_header();
 
-// Decodes symbols until the output reaches stop (symbol_loop.cpp).
+// Decodes symbols until the output reaches stop (symbol_loop.cpp); nullptr for bad data.
 uint8_t* decode_symbols(uint8_t* out, uint8_t* stop);
 
 inline uint64_t load_big_endian64(const uint8_t* p) {
@@ -132,7 +134,7 @@ inline uint32_t lookup_symbol(BitReader& s, const uint32_t* table, unsigned tabl
   uint32_t entry = table[s.bits >> (64 - table_bits)];
   if (entry & kEntrySubTable) {
     consume_bits(s, table_bits);
-    entry = table[(entry >> 16) + peek_bits(s, (entry >> 8) & 0xF)];
+    entry = table[(entry >> 16) + peek_bits(s, format::kMaxCodeLength - table_bits)];
   }
   consume_bits(s, entry & 0xFF);
   return entry;

@@ -13,8 +13,9 @@
 // behind is the same: byte i is the last one written at a position congruent
 // to i modulo 26624, the rest as the previous entry left it (decoder_state.h).
 //
-// Bad data ends decoding at once (bad_data): the windows completed before it
-// still go out, with their progress displays, as they would have one by one.
+// Bad data ends decoding at once (bad_data, whose false result every caller
+// passes on): the windows completed before it still go out, with their
+// progress displays, as they would have one by one.
 #include "decode/entry_decoder.h"
 
 #include <cstring>
@@ -31,7 +32,10 @@ uint8_t output_buffer[kWindowSize + kChunkSize + kOutputSlack];
 uint32_t literal_table[kLiteralTableSize];
 uint32_t small_table[kSmallTableSize];
 
-void bad_data() { longjmp(state.bad_data_exit, 1); }
+bool bad_data() {
+  state.bad = true;
+  return false;
+}
 
 namespace {
 
@@ -108,6 +112,10 @@ void decode_compressed_data(const EntryHeader& header) {
     uint64_t to_end = header.original_size - state.chunk_base;
     if (to_end < static_cast<uint64_t>(stop - kChunkStart)) stop = kChunkStart + to_end;
     out = decode_symbols(out, stop);
+    if (out == nullptr) {  // bad data
+      flush_reached_windows();
+      return;
+    }
     if (out < boundary) continue;
     state.progress_at[state.windows_reached++] =
         static_cast<uint32_t>(state.chunk_base + static_cast<uint64_t>(out - kChunkStart));
@@ -142,18 +150,18 @@ DecodeResult decode_entry(const DecodeRequest& request) {
   state.crc = kCrcPreset;
   state.raw_read = 0;
   state.key_position = 0;
+  state.bad = false;
   start_chunk();
   DecodeResult result{DecodeOutcome::kDecoded, 0, 0};
-  if (setjmp(state.bad_data_exit) != 0) {
-    flush_reached_windows();
-    result.outcome = DecodeOutcome::kBadData;
-    return result;
-  }
   if (header.method == format::kMethodStored) {
     result.outcome = copy_stored_data(header);
     result.bytes_taken = state.raw_read;
   } else {
     decode_compressed_data(header);
+    if (state.bad) {
+      result.outcome = DecodeOutcome::kBadData;
+      return result;
+    }
     uint64_t taken = (16 + bits_consumed() + 7) / 8;
     if (taken > header.compressed_size) taken = header.compressed_size;
     result.bytes_taken = static_cast<uint32_t>(taken);

@@ -54,14 +54,14 @@ inline uint8_t* copy_match(uint8_t* out, unsigned length, unsigned distance) {
   return end;
 }
 
-// Position code and extra bits; needs 31 valid bits.
+// Position code and extra bits, as a distance (position + 1); 0 for a code
+// without symbols or a position beyond the window. Needs 31 valid bits.
 inline unsigned decode_distance(BitReader& s) {
   uint32_t entry = lookup_symbol(s, small_table, kSmallTableBits);
-  if (entry & kEntryInvalid) bad_data();
   unsigned extra = (entry >> 8) & 0xF;
   unsigned position = (entry >> 16) + peek_bits(s, extra);
   consume_bits(s, extra);
-  if (position > kMaxPosition) bad_data();
+  if ((entry & kEntryInvalid) || position > kMaxPosition) return 0;
   return position + 1;
 }
 
@@ -91,30 +91,36 @@ uint8_t* decode_symbols(uint8_t* out, uint8_t* stop) {
           }
         }
       }
-      if (entry & kEntryInvalid) bad_data();
+      if (entry & kEntryInvalid) break;
       if (s.bit_count < 31) refill_word(s);
     } else {
       // Careful: one symbol. The block header and the careful refill work on
       // the shared state.
       state.reader = s;
       if (block_left == 0) {
-        read_block_header();
+        if (!read_block_header()) return nullptr;
         block_left = state.block_symbols_left;
       }
       if (state.reader.bit_count < 47) refill_careful();
       s = state.reader;
       entry = lookup_symbol(s, literal_table, kLiteralTableBits);
       --block_left;
-      if (entry & kEntryInvalid) bad_data();
+      if (entry & kEntryInvalid) break;
       if (entry & kEntryLiteral) {
         *out++ = static_cast<uint8_t>(entry >> 16);
         continue;
       }
     }
-    out = copy_match(out, entry >> 16, decode_distance(s));
+    unsigned distance = decode_distance(s);
+    if (distance == 0) break;
+    out = copy_match(out, entry >> 16, distance);
   }
   state.reader = s;
   state.block_symbols_left = block_left;
+  if (out < stop) {  // the loop ends early only on bad data
+    bad_data();
+    return nullptr;
+  }
   return out;
 }
 
