@@ -15,11 +15,11 @@
 // decodes one symbol at a time with every check, at block starts and at the
 // edges of the input and output.
 //
-// Invariants on return: out >= stop, and the symbol that reached stop is the
-// last one decoded, so out is the value the progress display shows for a
-// window boundary at stop. Every symbol is checked against nothing else: the
-// caller sets stop at the entry's end or the next window boundary, whichever
-// comes first, and a symbol is decoded only while out < stop.
+// The caller sets stop at the entry's end or at the next window boundary,
+// whichever comes first, and a symbol is decoded only while out < stop. On
+// return out >= stop, and the symbol that reached stop is the last one
+// decoded, so out is the value the progress display shows for a window
+// boundary at stop. Bad data returns nullptr, after bad_data().
 #include <cstring>
 
 #include "decode/decoder_state.h"
