@@ -310,8 +310,25 @@ TEST_F(DecoderDifferential, RandomBytesAsStreams) {
 }
 
 // Streams of a few bytes: the bit buffer is filled byte by byte from them and
-// then from the supplied zero bytes, where the fast loop takes over.
+// then from the supplied zero bytes, where the fast loop takes over. With a
+// single-symbol literal code, whose symbols take no bits, the bit buffer
+// stays as full as that byte-by-byte filling left it.
 TEST_F(DecoderDifferential, TinyStreamsThenSuppliedZeros) {
+  for (int lead = 0; lead < 24; ++lead) {
+    std::vector<Token> tokens;
+    for (int i = 0; i < lead; ++i) tokens.push_back(lit(i % 2 ? 'B' : 'A'));
+    Lengths two(510, 0);
+    two['A'] = two['B'] = 1;
+    Block first{all_pre_code(), code(two), kFullPosition, tokens, std::nullopt};
+    Block second{single(0), single('C'), single(0), {}, 40};
+    std::vector<Block> blocks{second};
+    if (lead > 0) blocks.insert(blocks.begin(), first);
+    DecoderSequence sequence;
+    add_entry(sequence, 1, encode(blocks), static_cast<uint32_t>(lead + 5000), 0);
+    add_stored(sequence, random_bytes(10, 2));
+    expect_same(sequence, "lead " + std::to_string(lead));
+  }
+
   std::mt19937 random(41);
   for (int round = 0; round < 300; ++round) {
     DecoderSequence sequence;
