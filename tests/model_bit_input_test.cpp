@@ -10,7 +10,6 @@
 #include <random>
 #include <vector>
 
-#include "archive/archive_input.h"
 #include "archive/header_reader.h"
 #include "control/options.h"
 #include "support/model/bit_input.h"
@@ -18,32 +17,22 @@
 namespace ruvedi::model {
 namespace {
 
-// Puts bytes behind archive_input as the stream of one entry.
+// Puts bytes behind the model's stream as the stream of one entry.
 class BitInputTest : public ::testing::Test {
  protected:
   void open_entry(std::vector<uint8_t> bytes, uint32_t compressed_size, const char* password = "",
                   uint8_t modifier = 0) {
-    close_stream();
     file_bytes_ = std::move(bytes);
-    // An empty vector may have no buffer at all; fmemopen wants one.
-    archive_input = fmemopen(file_bytes_.empty() ? dummy_ : file_bytes_.data(),
-                             file_bytes_.size(), "rb");
-    ASSERT_NE(archive_input, nullptr);
+    model_stream = {file_bytes_.data(), file_bytes_.size(), 0};
     entry_header.compressed_size = compressed_size;
     entry_header.garbled = password[0] != '\0';
     entry_header.garble_modifier = modifier;
     std::strcpy(run_options.password, password);
     restart_ungarble();
   }
-  long bytes_read() const { return ftell(archive_input); }
-  void close_stream() {
-    if (archive_input != nullptr) fclose(archive_input);
-    archive_input = nullptr;
-  }
-  void TearDown() override { close_stream(); }
+  long bytes_read() const { return static_cast<long>(model_stream.position); }
 
   std::vector<uint8_t> file_bytes_;
-  uint8_t dummy_[1] = {0};
 };
 
 // Bit i of the stream an entry's reader sees: the stored bytes, then zeros.

@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "archive/archive_input.h"
 #include "archive/crc32.h"
 #include "archive/format.h"
 #include "archive/header_reader.h"
 #include "control/options.h"
 #include "decode/entry_decoder.h"
 #include "files/listing.h"
+#include "support/model/bit_input.h"
 #include "support/model/entry_decoder.h"
 
 namespace ruvedi::test {
@@ -113,18 +113,13 @@ DecoderRun run_model_decoder(const DecoderSequence& sequence) {
   DecoderRun run;
   set_options(sequence);
   memset(model::window, 0, sizeof model::window);
-  std::vector<uint8_t> file = sequence.file;
-  file.push_back(0);  // fmemopen wants a buffer; the stream ends before this byte
-  archive_input = fmemopen(file.data(), sequence.file.size(), "rb");
-  if (archive_input == nullptr) abort();
-  setvbuf(archive_input, nullptr, _IOFBF, kArchiveBufferSize);
+  model::model_stream = {sequence.file.data(), sequence.file.size(), 0};
   for (const DecodedEntry& entry : sequence.entries) {
     set_entry_header(entry);
     if (entry.pass_over) {
-      uint64_t position = passed_over(static_cast<uint64_t>(ftell(archive_input)), entry.compressed_size,
-                                      sequence.file.size());
-      fseek(archive_input, static_cast<long>(position), SEEK_SET);
-      run.positions.push_back(position);
+      model::model_stream.position =
+          passed_over(model::model_stream.position, entry.compressed_size, sequence.file.size());
+      run.positions.push_back(model::model_stream.position);
       continue;
     }
     model::printed_text.clear();
@@ -137,11 +132,9 @@ DecoderRun run_model_decoder(const DecoderSequence& sequence) {
       break;
     }
     run.crcs.push_back(entry.file_type == format::kTypeDirectory ? 0 : ~crc_register);
-    run.positions.push_back(static_cast<uint64_t>(ftell(archive_input)));
+    run.positions.push_back(model::model_stream.position);
     run.windows.emplace_back(model::window, model::window + format::kWindowSize);
   }
-  fclose(archive_input);
-  archive_input = nullptr;
   return run;
 }
 

@@ -16,13 +16,27 @@
 // password position advances the same way however the entry ends.
 #include "support/model/bit_input.h"
 
-#include <cstdio>
+#include <cstring>
 
-#include "archive/archive_input.h"
 #include "archive/header_reader.h"
 #include "control/options.h"
 
 namespace ruvedi::model {
+
+ModelStream model_stream;
+
+int stream_get_byte() {
+  if (model_stream.position >= model_stream.size) return -1;
+  return model_stream.bytes[model_stream.position++];
+}
+
+size_t stream_read(uint8_t* buffer, size_t count) {
+  size_t left = model_stream.position < model_stream.size ? model_stream.size - model_stream.position : 0;
+  if (count > left) count = left;
+  if (count > 0) memcpy(buffer, model_stream.bytes + model_stream.position, count);
+  model_stream.position += count;
+  return count;
+}
 
 uint16_t look_ahead;
 uint8_t spare_bits;
@@ -36,7 +50,7 @@ uint8_t next_data_byte() {
   uint8_t byte = 0;
   if (entry_header.compressed_size > 0) {
     --entry_header.compressed_size;
-    byte = static_cast<uint8_t>(getc(archive_input));  // EOF reads as 0xFF
+    byte = static_cast<uint8_t>(stream_get_byte());  // the end of the file reads as 0xFF
   }
   if (entry_header.garbled) byte = ungarble_byte(byte);
   return byte;

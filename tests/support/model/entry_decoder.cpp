@@ -4,7 +4,8 @@
 // decode_entry_data, printing goes into printed_text, and the output goes into
 // written_bytes (the text rule and the break poll now belong to the caller).
 //
-// It reads the archive through archive_input and entry_header, as it did.
+// It reads the archive from model_stream (bit_input.h), and entry_header and
+// the password as it did.
 //
 // Stored entries (method 0) are read in chunks of up to 26624 bytes into the
 // window. Every other method is the LZ77 decoder: one bit stream of blocks
@@ -25,7 +26,6 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "archive/archive_input.h"
 #include "archive/crc32.h"
 #include "archive/format.h"
 #include "archive/header_reader.h"
@@ -118,7 +118,7 @@ void copy_stored_data() {
   show_progress(0);
   while (entry_header.compressed_size > 0) {
     size_t chunk = entry_header.compressed_size < kWindowSize ? entry_header.compressed_size : kWindowSize;
-    if (fread(window, 1, chunk, archive_input) != chunk) longjmp(fatal_exit, static_cast<int>(ModelEnd::kReadFailed));
+    if (stream_read(window, chunk) != chunk) longjmp(fatal_exit, static_cast<int>(ModelEnd::kReadFailed));
     if (entry_header.garbled) {
       for (size_t i = 0; i < chunk; ++i) window[i] = ungarble_byte(window[i]);
     }
