@@ -10,9 +10,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <map>
+#include <regex>
 #include <set>
 #include <thread>
 
+#include "pack/pack_error.h"
+#include "pack/pack_options.h"
 #include "support/test_support.h"
 
 namespace ruvedi::test {
@@ -38,6 +42,17 @@ RunResult pack_in(const fs::path& cwd, const std::vector<std::string>& args, boo
 
 std::string file_size_text(const fs::path& path) { return std::to_string(fs::file_size(path)); }
 
+// The contents of every small regular file below folder, to show that a
+// refused run changed none.
+std::map<std::string, std::vector<uint8_t>> small_files_in(const fs::path& folder) {
+  std::map<std::string, std::vector<uint8_t>> files;
+  for (const auto& item : fs::recursive_directory_iterator(folder)) {
+    if (item.is_regular_file() && !item.is_symlink() && item.file_size() < (1u << 20))
+      files[fs::relative(item.path(), folder).string()] = read_file(item.path());
+  }
+  return files;
+}
+
 // ---- Runs that succeed ----------------------------------------------------------
 
 TEST(PackCli, HelpAndVersion) {
@@ -52,6 +67,36 @@ TEST(PackCli, HelpAndVersion) {
   EXPECT_EQ(version.exit_code, 0);
   EXPECT_EQ(version.out, "ruvedi-pack 1.0.0\n");
   EXPECT_TRUE(names_in(dir.path()).empty());
+}
+
+// Every option the help names is one the program knows, and the manual page
+// and the user guide name the same ones: none is left out of any of them.
+TEST(PackCli, HelpManualPageAndGuideNameTheSameOptions) {
+  auto long_options_in = [](std::string text) {
+    // The manual page writes each '-' as "\\-".
+    for (size_t at; (at = text.find("\\-")) != std::string::npos;) text.erase(at, 1);
+    std::set<std::string> names;
+    std::regex option("--[a-z][a-z-]*[a-z]");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), option); it != std::sregex_iterator(); ++it)
+      names.insert(it->str());
+    return names;
+  };
+  std::string help(pack::pack_help_text());
+  std::string guide = read_text(fs::path(RUVEDI_SOURCE_DIR) / "docs/usage.md");
+  guide = guide.substr(0, guide.find("\n## ", guide.find("## Packing")  + 1));  // the packer's part
+  std::set<std::string> in_help = long_options_in(help);
+  EXPECT_EQ(long_options_in(read_text(fs::path(RUVEDI_SOURCE_DIR) / "docs/man/ruvedi-pack.1")), in_help);
+  EXPECT_EQ(long_options_in(guide), in_help);
+  EXPECT_TRUE(in_help.contains("--password-file"));
+
+  for (const std::string& name : in_help) {
+    std::vector<std::string> args{name, "1", "out.run", "in"};
+    try {
+      pack::parse_pack_options(args);
+    } catch (const pack::PackError& error) {
+      EXPECT_FALSE(std::string(error.what()).starts_with("unknown option")) << error.what();
+    }
+  }
 }
 
 TEST(PackCli, SummaryLineVerboseLinesAndQuiet) {
@@ -120,17 +165,7 @@ TEST(PackCli, EntryNamesFollowTheInputsOwnName) {
     args.insert(args.end(), c.inputs.begin(), c.inputs.end());
     RunResult result = pack_in(c.cwd, args);
     ASSERT_EQ(result.exit_code, 0) << c.inputs.front() << ": " << result.err;
-    std::vector<std::string> names;
-    size_t at = 0;
-    while (true) {
-      size_t end = result.out.find('\n', at);
-      if (end == std::string::npos) break;
-      std::string line = result.out.substr(at, end - at);
-      if (line.starts_with("folder ") || line.starts_with("stored "))
-        names.push_back(line.substr(line.find("  ", 37) + 2));
-      at = end + 1;
-    }
-    EXPECT_EQ(names, c.names) << c.inputs.front();
+    EXPECT_EQ(packed_names(result.out), c.names) << c.inputs.front();
   }
   // A link is stored as what it points to.
   RunResult linked = pack_in(dir.path(), {"-v", "-m0", "out.run", "top/link.txt"});
@@ -172,6 +207,12 @@ struct Refusal {
   std::string message;                         // standard error after "ruvedi-pack: "
 };
 
+std::string not_an_archive(const std::string& output) {
+  return "the OUTPUT " + output +
+         " exists and is not a self-extracting file or archive (was the OUTPUT name left out?); "
+         "--force replaces it\n";
+}
+
 std::string long_name() { return "d/" + std::string(255, 'a') + "/" + std::string(254, 'b'); }
 
 std::vector<Refusal> refusals() {
@@ -193,6 +234,27 @@ std::vector<Refusal> refusals() {
        "the method must be 0, 1, 2 or 3, not '9'\n" + kTry},
       {"UnknownOption", input_folder, {"--fast", "out.run", "in"}, 2,
        "unknown option '--fast'\n" + kTry},
+      {"UnknownShortOption", input_folder, {"-x", "out.run", "in"}, 2, "unknown option '-x'\n" + kTry},
+      {"UnknownLetterInAGroup", input_folder, {"-qx", "out.run", "in"}, 2,
+       "unknown option '-x' in '-qx'\n" + kTry},
+      {"QuietAndVerboseInOneGroup", input_folder, {"-qv", "out.run", "in"}, 2,
+       "-q and -v exclude each other\n" + kTry},
+      {"MethodTakesOneDigitOfAGroup", input_folder, {"-m12", "out.run", "in"}, 2,
+       "the method must be 0, 1, 2 or 3, not '12'\n" + kTry},
+      {"MethodWithoutValue", input_folder, {"out.run", "in", "-m"}, 2,
+       "option '-m' needs a value\n" + kTry},
+      {"BadThreads", input_folder, {"-j", "many", "out.run", "in"}, 2,
+       "the number of threads must be 0 to 256, not 'many'\n" + kTry},
+      {"TooManyThreads", input_folder, {"--threads=257", "out.run", "in"}, 2,
+       "the number of threads must be 0 to 256, not '257'\n" + kTry},
+      {"FlagWithAValue", input_folder, {"--force=yes", "out.run", "in"}, 2,
+       "option '--force' takes no value\n" + kTry},
+      {"FolderWithNothingAfterIt", input_folder, {"out.run", "in", "-C", "in"}, 2,
+       "no INPUT follows -C in\n" + kTry},
+      {"EmptyFolder", input_folder, {"out.run", "-C", "", "in"}, 2,
+       "the folder given to -C is empty\n" + kTry},
+      {"MissingFolder", input_folder, {"out.run", "-C", "nosuch", "a.txt"}, 1,
+       "cannot read nosuch/a.txt: No such file or directory\n"},
       {"PasswordTwice", input_folder, {"--password", "pw", "--password-file", "pw.txt", "out.run", "in"}, 2,
        "give either --password or --password-file, not both\n" + kTry},
       {"MissingPasswordFile", input_folder, {"--password-file", "pw.txt", "out.run", "in"}, 1,
@@ -228,6 +290,35 @@ std::vector<Refusal> refusals() {
       {"OutputIsAnInput", [](const fs::path& dir) { write_file(dir / "data.bin", "keep me"); },
        {"data.bin", "data.bin"}, 1, "the output data.bin is also an input (data.bin)\n"},
       {"OutputIsAFolder", input_folder, {"in", "in/a.txt"}, 1, "the OUTPUT in is a folder\n"},
+      {"OutputIsAnInputEvenWithForce", [](const fs::path& dir) { write_file(dir / "data.bin", "keep me"); },
+       {"--force", "data.bin", "data.bin"}, 1, "the output data.bin is also an input (data.bin)\n"},
+      // The OUTPUT name forgotten: the first INPUT would be replaced.
+      {"OutputNameLeftOut",
+       [](const fs::path& dir) {
+         write_file(dir / "README.md", "# Read me\n");
+         fs::create_directories(dir / "docs");
+         write_file(dir / "docs/usage.md", "usage\n");
+       },
+       {"README.md", "docs"}, 1,
+       not_an_archive("README.md")},
+      // A header id in the window whose header fails its CRC is no archive.
+      {"OutputWithABrokenHeader",
+       [input_folder](const fs::path& dir) {
+         input_folder(dir);
+         std::vector<uint8_t> file(20000, 0);
+         file[15000] = 0x60;
+         file[15001] = 0xEA;
+         file[15004] = 1;  // a 0-byte header with a CRC of 1
+         write_file(dir / "out.run", file);
+       },
+       {"out.run", "in"}, 1,
+       not_an_archive("out.run")},
+      {"OutputIsAPipeEvenWithForce",
+       [input_folder](const fs::path& dir) {
+         input_folder(dir);
+         ASSERT_EQ(mkfifo((dir / "out.run").c_str(), 0644), 0);
+       },
+       {"--force", "out.run", "in"}, 1, "the OUTPUT out.run exists and is not a regular file\n"},
       {"SameStoredName",
        [](const fs::path& dir) {
          fs::create_directories(dir / "a");
@@ -313,21 +404,92 @@ TEST_P(PackRefusals, ClearMessageAndNothingLeftBehind) {
   TempDir dir;
   if (r.setup) r.setup(dir.path());
   std::set<std::string> before = names_in(dir.path());
-  std::vector<uint8_t> data_before;
-  if (fs::exists(dir / "data.bin")) data_before = read_file(dir / "data.bin");
+  auto contents_before = small_files_in(dir.path());
 
   RunResult result = pack_in(dir.path(), r.args);
   EXPECT_EQ(result.exit_code, r.exit_code);
   EXPECT_EQ(result.err, "ruvedi-pack: " + r.message);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(names_in(dir.path()), before) << "the run left or removed files";
-  if (!data_before.empty()) {
-    EXPECT_TRUE(read_file(dir / "data.bin") == data_before) << "an existing file was changed";
-  }
+  EXPECT_TRUE(small_files_in(dir.path()) == contents_before) << "an existing file was changed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, PackRefusals, ::testing::ValuesIn(refusals()),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// Packing again over an earlier result is the everyday case and stays silent,
+// and so is an empty OUTPUT (mktemp makes one); --force replaces anything else.
+TEST(PackCli, AnEarlierArchiveOrAnEmptyFileIsReplacedSilently) {
+  struct Case {
+    const char* label;
+    std::vector<std::string> first;  // the run that makes what stands at out.run
+    std::string text;                // or the text it holds
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {"self-extracting file", {"-q", "out.run", "in"}, "", {"out.run", "in"}},
+      {"bare archive", {"-q", "--archive-only", "out.run", "in"}, "", {"out.run", "in"}},
+      {"sfx over bare archive", {"-q", "out.run", "in"}, "", {"--archive-only", "out.run", "in"}},
+      {"empty file", {}, "", {"out.run", "in"}},
+      {"text with --force", {}, "notes\n", {"--force", "out.run", "in"}},
+      {"text with -f in a group", {}, "notes\n", {"-fm0", "out.run", "in"}},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    fs::create_directories(dir / "in");
+    write_file(dir / "in/a.txt", "a\n");
+    if (c.first.empty()) {
+      write_file(dir / "out.run", c.text);
+    } else {
+      ASSERT_EQ(pack_in(dir.path(), c.first).exit_code, 0) << c.label;
+      write_file(dir / "in/b.txt", "b\n");  // so that the second run differs
+    }
+    RunResult result = pack_in(dir.path(), c.args);
+    EXPECT_EQ(result.exit_code, 0) << c.label << ": " << result.err;
+    EXPECT_EQ(result.err, "") << c.label;
+    std::string entries = c.first.empty() ? "2 entries, 2 bytes -> " : "3 entries, 4 bytes -> ";
+    EXPECT_TRUE(result.out.starts_with(entries)) << c.label << ": " << result.out;
+    EXPECT_TRUE(result.out.ends_with("; out.run is " + file_size_text(dir / "out.run") + " bytes\n"))
+        << c.label << ": " << result.out;
+  }
+}
+
+// Grouped short options mean what they mean one by one: the same output, the
+// same bytes.
+TEST(PackCli, ShortOptionsShareAnArgument) {
+  TempDir dir;
+  fs::create_directories(dir / "in");
+  write_file(dir / "in/a.txt", std::string(300, 'a'));
+  setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
+  struct Case {
+    std::vector<std::string> grouped;
+    std::vector<std::string> spelt_out;
+  };
+  const Case cases[] = {
+      {{"-vm0"}, {"-v", "-m", "0"}},
+      {{"-m0v"}, {"-m0", "-v"}},
+      {{"-vm", "0"}, {"--verbose", "--method=0"}},
+      {{"-m1q"}, {"-m", "1", "-q"}},
+      {{"-qj4"}, {"-q", "--threads", "4"}},
+      {{"-j2vm3"}, {"-j", "2", "-v", "-m", "3"}},
+      {{"-vCin", "a.txt"}, {"-v", "-C", "in", "a.txt"}},
+  };
+  for (const Case& c : cases) {
+    auto pack_with = [&](std::vector<std::string> args) {
+      if (args.back() != "a.txt") args.push_back("in");
+      args.insert(args.begin() + static_cast<std::ptrdiff_t>(args.size() - 1), "out.run");
+      RunResult result = pack_in(dir.path(), args);
+      return std::make_pair(result, read_file(dir / "out.run"));
+    };
+    auto [grouped, grouped_bytes] = pack_with(c.grouped);
+    auto [spelt_out, spelt_out_bytes] = pack_with(c.spelt_out);
+    EXPECT_EQ(grouped.exit_code, 0) << c.grouped.front() << ": " << grouped.err;
+    EXPECT_EQ(grouped.out, spelt_out.out) << c.grouped.front();
+    EXPECT_EQ(grouped.err, spelt_out.err) << c.grouped.front();
+    EXPECT_TRUE(grouped_bytes == spelt_out_bytes) << c.grouped.front();
+  }
+  unsetenv("SOURCE_DATE_EPOCH");
+}
 
 // The password file's first line, without its line end, is the password:
 // the same bytes come out as with --password.

@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 
+#include "pack/exclude_list.h"
 #include "pack/pack_error.h"
 
 namespace ruvedi::pack {
@@ -39,7 +40,8 @@ std::string parent_of(const std::string& path) {
 
 class Walker {
  public:
-  explicit Walker(const std::string& output) : output_(output) {
+  Walker(const std::string& output, const std::vector<std::string>& exclude_globs)
+      : output_(output), excludes_(exclude_globs) {
     struct stat st;
     if (stat(parent_of(output).c_str(), &st) == 0) output_folder_ = id_of(st);
     if (stat(output.c_str(), &st) == 0) output_file_ = id_of(st);
@@ -53,11 +55,12 @@ class Walker {
     std::string base = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
     bool contents_only = base == "." || base == ".." || base.empty() || trimmed == "/";
 
+    if (!contents_only && excludes_.excludes_any(base)) return;
     struct stat st = stat_following(input);
     if (contents_only) {
       if (!S_ISDIR(st.st_mode)) throw PackError(input + " is not a folder");
       walk_folder(input, "", st);
-    } else {
+    } else if (!(S_ISDIR(st.st_mode) && excludes_.excludes_folder(base))) {
       add(input, base, st);
     }
   }
@@ -133,13 +136,20 @@ class Walker {
 
     open_folders_.push_back(id);
     for (const std::string& name : names) {
+      // An excluded path is not even looked at: it may be unreadable, or a
+      // link to nothing, and an excluded folder's contents are never read.
+      std::string stored_name = prefix + name;
+      if (excludes_.excludes_any(stored_name)) continue;
       std::string child = join(source, name);
-      add(child, prefix + name, stat_following(child));
+      struct stat child_st = stat_following(child);
+      if (S_ISDIR(child_st.st_mode) && excludes_.excludes_folder(stored_name)) continue;
+      add(child, stored_name, child_st);
     }
     open_folders_.pop_back();
   }
 
   std::string output_;
+  ExcludeList excludes_;
   std::optional<FileId> output_folder_;
   std::optional<FileId> output_file_;
   std::vector<FileId> open_folders_;  // the folders on the path being walked
@@ -176,8 +186,9 @@ std::string stored_name_problem(std::string_view name) {
 }
 
 std::vector<InputEntry> collect_inputs(const std::vector<std::string>& inputs,
-                                       const std::string& output) {
-  Walker walker(output);
+                                       const std::string& output,
+                                       const std::vector<std::string>& exclude_globs) {
+  Walker walker(output, exclude_globs);
   for (const std::string& input : inputs) walker.add_input(input);
   return walker.take_sorted();
 }

@@ -6,7 +6,8 @@
 // folder's name. Names use '/' between folders. Symbolic links are followed:
 // the entry holds what the link points to (the format has no links); a link
 // that points nowhere, or back to a folder that contains it, is refused, as is
-// anything that is neither a regular file nor a folder.
+// anything that is neither a regular file nor a folder. --exclude patterns
+// leave paths out before they are looked at.
 //
 // The entries come back sorted byte-wise by stored name, so a folder's entry
 // precedes everything in it and the same inputs always give the same order.
@@ -41,9 +42,11 @@ std::string stored_name_problem(std::string_view name);
 
 // Walks the inputs. output is the path the result will be written to: a
 // folder that would contain it, or an input that is that very file, is
-// refused. Throws PackError on every refusal, naming the offending path.
+// refused. Paths that exclude_globs exclude (see exclude_list.h) are left
+// out unread. Throws PackError on every refusal, naming the offending path.
 std::vector<InputEntry> collect_inputs(const std::vector<std::string>& inputs,
-                                       const std::string& output);
+                                       const std::string& output,
+                                       const std::vector<std::string>& exclude_globs = {});
 
 // Refuses two entries with the same stored name (entries must be sorted).
 // Returns a description of each pair whose names differ only in the case of

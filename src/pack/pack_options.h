@@ -2,8 +2,16 @@
 //
 // Options may stand before, between or after the names; "--" ends them, so a
 // name that begins with '-' can follow it. Long options take their value as
-// the next argument or after '=' (--text=*.md); -m takes it attached or as the
-// next argument (-m0, -m 0).
+// the next argument or after '=' (--text=*.md). Short options may share one
+// argument (-qv); one that takes a value takes the rest of the argument or the
+// next one (-C src, -Csrc), except that a number ends at its last digit, so
+// that -m1q is -m1 -q.
+//
+// -C DIR applies to the INPUTs that follow it: each is read from DIR (a
+// relative DIR counts from the folder of the -C before it, if any) and stored
+// under the same name as without -C. OUTPUT and the files named by other
+// options are always found from the folder the program started in, so the
+// parser joins DIR in front of each INPUT and never changes folder.
 #pragma once
 #include <optional>
 #include <span>
@@ -19,9 +27,11 @@ enum class Verbosity { kQuiet, kNormal, kVerbose };
 
 struct PackOptions {
   std::string output;
-  std::vector<std::string> inputs;
+  std::vector<std::string> inputs;       // with the -C folder in front, when one applies
   int method = 1;                        // 0 stores; 1 compresses hardest .. 3 fastest
+  unsigned threads = 0;                  // -j/--threads: compressing threads; 0: one per online CPU
   std::vector<std::string> text_globs;   // entries stored as text (file type 1)
+  std::vector<std::string> exclude_globs;  // entries left out, with everything in them
   std::optional<std::string> comment;    // --comment TEXT
   std::optional<std::string> comment_file;
   std::string password;                  // garbles every file entry when not empty
@@ -29,6 +39,7 @@ struct PackOptions {
   std::optional<std::string> stub_path;  // another stub instead of the built-in one
   bool archive_only = false;             // the bare archive, without a stub
   bool allow_case_clashes = false;       // pack names that differ only in case, with a warning
+  bool force = false;                    // replace an existing OUTPUT that is not an archive
   Verbosity verbosity = Verbosity::kNormal;
   bool show_help = false;
   bool show_version = false;

@@ -17,6 +17,7 @@
 #include "pack/entry_builder.h"
 #include "pack/file_bytes.h"
 #include "pack/input_tree.h"
+#include "pack/output_guard.h"
 #include "pack/pack_error.h"
 #include "pack/progress.h"
 #include "pack/sfx_layout.h"
@@ -154,12 +155,15 @@ PackSummary pack_archive(const PackOptions& options, std::span<const uint8_t> st
   std::string comment = archive_comment(options);
   uint32_t timestamp = archive_timestamp();
 
-  std::vector<InputEntry> entries = collect_inputs(options.inputs, options.output);
+  std::vector<InputEntry> entries =
+      collect_inputs(options.inputs, options.output, options.exclude_globs);
   for (const std::string& clash : check_name_clashes(entries)) {
     if (!options.allow_case_clashes) throw PackError(clash + " (--allow-case-clashes packs them)");
     if (options.verbosity != Verbosity::kQuiet)
       std::fprintf(stderr, "ruvedi-pack: warning: %s\n", clash.c_str());
   }
+
+  check_existing_output(options.output, options.force);
 
   PackSummary summary;
   summary.entries = entries.size();

@@ -34,4 +34,8 @@ inline constexpr size_t kLocatorReach = 25000 + 2 + 2 + 2600 + 4;
 // whose header runs past the end of the bytes counts as not found.
 std::optional<size_t> locate_archive_in(std::span<const uint8_t> file);
 
+// Whether a bare archive (--archive-only) begins these bytes: a header id at
+// offset 0 whose basic header passes its CRC.
+bool bare_archive_in(std::span<const uint8_t> file);
+
 }  // namespace ruvedi::pack

@@ -390,6 +390,19 @@ fs::path stub_program() { return RUVEDI_STUB_PATH; }
 fs::path pack_program() { return RUVEDI_PACK_PATH; }
 fs::path vectors_dir() { return RUVEDI_VECTORS_DIR; }
 
+std::vector<std::string> packed_names(const std::string& verbose_output) {
+  // "stored       1000 ->       1000  100.0%  NAME": the name follows the
+  // first double space after the percentage's column.
+  constexpr size_t kNameSearchFrom = 37;
+  std::vector<std::string> names;
+  size_t at = 0;
+  for (size_t end; (end = verbose_output.find('\n', at)) != std::string::npos; at = end + 1) {
+    std::string line = verbose_output.substr(at, end - at);
+    if (!line.ends_with(" bytes")) names.push_back(line.substr(line.find("  ", kNameSearchFrom) + 2));
+  }
+  return names;
+}
+
 std::string banner(const std::string& program_name) {
   return "RUVEDI 2.41a - VEK Archive Self-Extractor. " + program_name + " -? for help.\n" +
          "Lists, tests and extracts the files of the archive stored in this program.\n" + "\n";

@@ -126,6 +126,10 @@ fs::path stub_program();
 fs::path pack_program();
 fs::path vectors_dir();
 
+// The entry names that "ruvedi-pack -v" printed, in their order: the end of
+// each line but the closing summary.
+std::vector<std::string> packed_names(const std::string& verbose_output);
+
 // The banner the program prints first, for a program file of this name.
 std::string banner(const std::string& program_name);
 
