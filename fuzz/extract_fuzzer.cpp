@@ -7,7 +7,7 @@
 //
 // The finding this target looks for, beyond crashes, hangs and sanitizer
 // reports, is a file touched outside OUT. The link wraps every call by which
-// the program touches a path (fopen, mkdir, chmod, unlink; see CMakeLists.txt),
+// the program touches a path (open for writing, mkdir, chmod, unlink; see CMakeLists.txt),
 // and while the program runs, a path that does not lie below OUT, or that
 // holds a ".." component, aborts before the call is made. The sandbox holds no
 // symbolic links and the program makes none, so a path that passes cannot
@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <fcntl.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,14 +64,15 @@ void check_path(const char* operation, const char* path) {
 
 extern "C" {
 
-FILE* __real_fopen(const char* path, const char* mode);
+int __real_open(const char* path, int flags, mode_t mode);
 int __real_mkdir(const char* path, mode_t mode);
 int __real_chmod(const char* path, mode_t mode);
 int __real_unlink(const char* path);
 
-FILE* __wrap_fopen(const char* path, const char* mode) {
-  check_path("fopen", path);
-  return __real_fopen(path, mode);
+// Reading (the program's folder lookups) may look anywhere; writing may not.
+int __wrap_open(const char* path, int flags, mode_t mode) {
+  if (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) check_path("open", path);
+  return __real_open(path, flags, mode);
 }
 int __wrap_mkdir(const char* path, mode_t mode) {
   check_path("mkdir", path);

@@ -10,6 +10,7 @@
 #include "fuzz_exit.h"
 #include "platform/dos_path.h"
 #include "platform/program.h"
+#include "platform/standard_output.h"
 
 namespace ruvedi::fuzz {
 jmp_buf* exit_target;
@@ -31,10 +32,15 @@ void own_program_path(char* path, size_t capacity, const char* /*first_argument*
   to_dos_spelling(path);
 }
 
+int open_own_file() { return -1; }  // the harness hands the archive to the reader itself
+
+const char* environment_value(const char* name) { return getenv(name); }
+
 void register_exit_handler(void (*handler)()) { exit_handler = handler; }
 
 void exit_program(int code) {
   if (exit_handler != nullptr) exit_handler();
+  flush_standard_output();
   if (fuzz::exit_target == nullptr) abort();
   longjmp(*fuzz::exit_target, code + 1);
 }

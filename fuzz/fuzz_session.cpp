@@ -7,6 +7,9 @@
 // entries need no budget: their bytes must be in the input.
 #include "fuzz_session.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +29,7 @@
 #include "files/selection.h"
 #include "fuzz_exit.h"
 #include "platform/program.h"
+#include "platform/standard_output.h"
 
 extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t max_size);
 
@@ -36,7 +40,6 @@ namespace {
 constexpr size_t kLeadIn = format::kScanStart;
 constexpr uint64_t kDecodeBudget = 1u << 20;  // about 40 windows of output per input
 
-char stream_buffer[kArchiveBufferSize];
 char all_files[] = "*.*";
 jmp_buf exit_jump;
 
@@ -114,11 +117,10 @@ void fix_header_crcs(uint8_t* data, size_t size) {
 
 // Back to the state of a fresh program.
 void reset_state() {
-  if (archive_input != nullptr) fclose(archive_input);
-  archive_input = nullptr;
+  close_archive_input();
   error_count = 0;
   file_count = 0;
-  output_target.file = nullptr;
+  output_target.descriptor = -1;
   output_target.path[0] = 0;
   entry_header.secured = false;
   entry_header.envelope_position = 0;
@@ -128,8 +130,9 @@ void reset_state() {
 }  // namespace
 
 void set_up_session(Command command) {
-  if (freopen("/dev/null", "w", stdout) == nullptr) abort();
+  platform::stdout_to_null();
   crc_make_table();
+  output_target.descriptor = -1;
   platform::register_exit_handler(exit_cleanup);
   name_patterns[0] = all_files;
   name_pattern_count = 1;
@@ -142,9 +145,11 @@ void set_up_session(Command command) {
 void run_session(const uint8_t* data, size_t size, int (*action)()) {
   std::vector<uint8_t> file(kLeadIn + size, 0);
   if (size > 0) memcpy(file.data() + kLeadIn, data, size);
-  archive_input = fmemopen(file.data(), file.size(), "rb");
-  if (archive_input == nullptr) abort();
-  setvbuf(archive_input, stream_buffer, _IOFBF, sizeof stream_buffer);
+  int descriptor = memfd_create("archive", 0);
+  if (descriptor < 0 || write(descriptor, file.data(), file.size()) != static_cast<ssize_t>(file.size()) ||
+      lseek(descriptor, 0, SEEK_SET) != 0)
+    abort();
+  open_archive_input(descriptor);
 
   // Nothing local changes between the setjmp and a jump back to it.
   exit_target = &exit_jump;
@@ -156,7 +161,7 @@ void run_session(const uint8_t* data, size_t size, int (*action)()) {
     abort();
   }
   exit_target = nullptr;
-  fflush(stdout);
+  platform::flush_standard_output();
   reset_state();
 }
 

@@ -125,8 +125,8 @@ class FileServicesTest : public ::testing::Test {
 TEST_F(FileServicesTest, DirectoriesAreNeverOpenedOrDeletedAsFiles) {
   ASSERT_TRUE(platform::make_directory("SUB"));
   EXPECT_FALSE(platform::make_directory("SUB"));  // it exists
-  for (const char* mode : {"rb", "r+b", "wb", "w"}) {
-    EXPECT_EQ(platform::open_file("SUB", mode), nullptr) << mode;
+  for (platform::OpenMode mode : {platform::OpenMode::Read, platform::OpenMode::Update, platform::OpenMode::Write}) {
+    EXPECT_EQ(platform::open_file("SUB", mode), -1) << static_cast<int>(mode);
   }
   EXPECT_NE(platform::remove_file("SUB"), 0);
   EXPECT_TRUE(std::filesystem::is_directory(dir_ / "SUB"));
@@ -139,10 +139,10 @@ TEST_F(FileServicesTest, DirectoriesAreNeverOpenedOrDeletedAsFiles) {
 
 TEST_F(FileServicesTest, PathsAreMappedFromDosSpelling) {
   ASSERT_EQ(mkdir("sub", 0755), 0);
-  FILE* file = platform::open_file("C:SUB\\New.Txt", "wb");
-  ASSERT_NE(file, nullptr);
-  fputs("x", file);
-  fclose(file);
+  int file = platform::open_file("C:SUB\\New.Txt", platform::OpenMode::Write);
+  ASSERT_GE(file, 0);
+  ASSERT_TRUE(platform::write_file(file, "x", 1));
+  ASSERT_TRUE(platform::close_file(file));
   EXPECT_EQ(test::read_text(dir_ / "sub" / "New.Txt"), "x");
   uint16_t attributes = 0xFFFF;
   ASSERT_TRUE(platform::get_attributes("SUB\\NEW.TXT", &attributes));
@@ -180,11 +180,11 @@ TEST_F(FileServicesTest, ReadOnlyBitIsTheWritePermission) {
 TEST_F(FileServicesTest, DateTimeOfAnOpenFile) {
   test::write_file(dir_ / "A.TXT", "a");
   const uint32_t stamp = dos_date_time(2001, 2, 3, 4, 5, 6);
-  FILE* file = platform::open_file("A.TXT", "r+b");
-  ASSERT_NE(file, nullptr);
+  int file = platform::open_file("A.TXT", platform::OpenMode::Update);
+  ASSERT_GE(file, 0);
   ASSERT_TRUE(platform::set_file_date_time(file, stamp));
   EXPECT_EQ(platform::get_file_date_time(file), stamp);
-  fclose(file);
+  platform::close_file(file);
 
   struct stat status;
   ASSERT_EQ(stat("A.TXT", &status), 0);

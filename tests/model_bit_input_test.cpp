@@ -5,7 +5,6 @@
 // bytes past the end of the file, and the unGarble step over all of them.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <random>
 #include <vector>

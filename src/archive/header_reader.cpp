@@ -9,13 +9,13 @@
 // zero, and a name or comment without its NUL ends at the end of the header.
 #include "archive/header_reader.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "archive/archive_input.h"
 #include "archive/crc32.h"
 #include "archive/format.h"
 #include "console/console.h"
+#include "console/print.h"
 
 namespace ruvedi {
 
@@ -25,12 +25,10 @@ namespace {
 
 uint8_t header_buffer[format::kMaxBasicHeaderSize];
 
-void seek_to(long position) { fseek(archive_input, position, SEEK_SET); }
-
 // Reads n basic-header bytes and runs the CRC over what arrived. A short read
 // is left to the CRC read that follows, which meets the end of the file.
 size_t read_header_bytes(size_t n) {
-  size_t delivered = fread(header_buffer, 1, n, archive_input);
+  size_t delivered = archive_read(header_buffer, n);
   crc_update(header_buffer, delivered);
   return delivered;
 }
@@ -63,7 +61,7 @@ void clear_bit7(char* text) {
 void locate_archive() {
   long p = format::kScanStart;
   while (p < format::kScanEnd) {
-    seek_to(p);
+    archive_seek(static_cast<uint64_t>(p));
     uint8_t c = read_byte();
     // Sequential scan for 0x60 0xEA; after a 0x60 not followed by 0xEA the byte
     // just read is examined again, since it stands at the new p.
@@ -87,7 +85,7 @@ void locate_archive() {
       crc_register = kCrcPreset;
       read_header_bytes(n);
       if (read_dword() == ~crc_register) {
-        seek_to(p);
+        archive_seek(static_cast<uint64_t>(p));
         return;
       }
     }
@@ -141,17 +139,17 @@ int read_header(bool is_main_header) {
   }
 
   // Extended headers are stepped over by their sizes; their contents are not used.
-  for (uint16_t m = read_word(); m != 0; m = read_word()) fseek(archive_input, long{m} + 4, SEEK_CUR);
+  for (uint16_t m = read_word(); m != 0; m = read_word()) archive_skip(int64_t{m} + 4);
   return 1;
 }
 
 void skip_entry_data() {
   // The size is unsigned: a value of 2^31 or more still moves forward.
-  fseek(archive_input, static_cast<long>(entry_header.compressed_size), SEEK_CUR);
+  archive_skip(entry_header.compressed_size);
 }
 
 void format_date_time(char* text, uint32_t t) {
-  snprintf(text, 20, "%04u-%02u-%02u %02u:%02u:%02u", 1980 + (t >> 25), (t >> 21) & 0x0F,
+  format_text(text, 20, "%04u-%02u-%02u %02u:%02u:%02u", 1980 + (t >> 25), (t >> 21) & 0x0F,
            (t >> 16) & 0x1F, (t >> 11) & 0x1F, (t >> 5) & 0x3F, 2 * (t & 0x1F));
 }
 

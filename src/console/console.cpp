@@ -3,29 +3,30 @@
 #include "console/console.h"
 
 #include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 #include "control/exit_handling.h"
+#include "console/print.h"
 #include "control/options.h"
 #include "platform/console_io.h"
 #include "platform/program.h"
+#include "platform/standard_output.h"
 
 namespace ruvedi {
 
 void fatal_error(const char* format, ...) {
-  putchar('\n');
+  platform::output_char('\n');
   va_list args;
   va_start(args, format);
-  vprintf(format, args);
+  print_arguments(format, args);
   va_end(args);
-  putchar('\n');
+  platform::output_char('\n');
   platform::exit_program(1);
 }
 
 int read_console_line(char* buffer, size_t capacity) {
   if (platform::stdin_is_raw_terminal()) fatal_error("Can't accept input in RAW mode.  Try /y switch.");
-  fflush(stdout);  // the question must be on the screen before we wait
+  platform::flush_standard_output();  // the question must be on the screen before we wait
   size_t kept = 0;
   bool read_any = false;
   for (;;) {
@@ -62,20 +63,20 @@ int ask_yes_no() {
         platform::exit_program(1);
       }
     }
-    printf("Yes, No, or Quit? ");
+    print("Yes, No, or Quit? ");
   }
 }
 
 void show_comment(const char* text) {
   if (run_options.show_ansi_comments) {
-    printf("%s", text);
+    print("%s", text);
     return;
   }
   // Control characters other than tab, line feed and carriage return are
   // masked, so a comment cannot move the cursor or change colours.
   for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c; ++c) {
     bool masked = *c < 0x20 && *c != '\t' && *c != '\n' && *c != '\r';
-    putchar(masked ? '?' : *c);
+    platform::output_char(masked ? '?' : static_cast<char>(*c));
   }
 }
 

@@ -2,11 +2,10 @@
 // when no command was given, then hand every file header to its action.
 #include "control/driver.h"
 
-#include <cstdio>
-
 #include "archive/archive_input.h"
 #include "archive/header_reader.h"
 #include "console/console.h"
+#include "console/print.h"
 #include "control/exit_handling.h"
 #include "files/actions.h"
 #include "files/listing.h"
@@ -18,25 +17,21 @@ namespace ruvedi {
 
 int16_t file_count;
 
-namespace {
-char archive_buffer[kArchiveBufferSize];
-}
-
 void process_archive(Command command) {
-  archive_input = platform::open_file(own_path, "rb");
-  if (archive_input == nullptr) fatal_error("Can't open %s", own_path);
-  setvbuf(archive_input, archive_buffer, _IOFBF, sizeof archive_buffer);
-  printf("Processing archive: %s\n", own_path);
+  int descriptor = platform::open_own_file();
+  if (descriptor < 0) fatal_error("Can't open %s", own_path);
+  open_archive_input(descriptor);
+  print("Processing archive: %s\n", own_path);
   locate_archive();
   if (read_header(true) == 0) fatal_error("Bad archive header");
 
   char date_text[20];
   format_date_time(date_text, entry_header.timestamp);
-  printf("Archive date      : %s\n", date_text);
+  print("Archive date      : %s\n", date_text);
   show_comment(entry_header.comment);
 
   if (command == Command::Extract && !run_options.explicit_extract && !run_options.assume_yes) {
-    printf("Continue extraction? ");
+    print("Continue extraction? ");
     if (!ask_yes_no()) platform::exit_program(1);
   }
 
@@ -65,9 +60,8 @@ void process_archive(Command command) {
   if (command == Command::List && file_count > 0)
     print_list_totals();
   else
-    printf(" %5d file(s)\n", file_count);
-  fclose(archive_input);
-  archive_input = nullptr;
+    print(" %5d file(s)\n", file_count);
+  close_archive_input();
 }
 
 }  // namespace ruvedi

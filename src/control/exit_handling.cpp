@@ -2,21 +2,21 @@
 // output file cut short by an error, a Quit or a break is closed and removed.
 #include "control/exit_handling.h"
 
-#include <cstdio>
-
+#include "console/print.h"
 #include "control/options.h"
 #include "files/output_target.h"
 #include "platform/console_io.h"
 #include "platform/files.h"
 #include "platform/program.h"
 #include "platform/signals.h"
+#include "platform/standard_output.h"
 
 namespace ruvedi {
 
 void exit_cleanup() {
-  if (output_target.file != nullptr) {
-    fclose(output_target.file);
-    output_target.file = nullptr;
+  if (output_target.descriptor >= 0) {
+    platform::close_file(output_target.descriptor);
+    output_target.descriptor = -1;
   }
   if (output_target.path[0] != 0) {
     platform::remove_file(output_target.path);
@@ -27,7 +27,7 @@ void exit_cleanup() {
 
 void on_break() {
   platform::ignore_break_signals();
-  printf("\nBreak signaled!\n");
+  print("\nBreak signaled!\n");
   platform::exit_program(1);
 }
 

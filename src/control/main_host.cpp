@@ -12,5 +12,5 @@ int main(int argc, char** argv) {
   }
   ruvedi::platform::own_file_override = argv[1];
   argv[1] = argv[0];
-  return ruvedi::run_program(argc - 1, argv + 1);
+  ruvedi::run_program(argc - 1, argv + 1);
 }

@@ -7,12 +7,11 @@
 // '\' or ':' is the destination; the others (at most 64) are patterns.
 #include "control/startup.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "archive/crc32.h"
 #include "console/console.h"
+#include "console/print.h"
 #include "control/driver.h"
 #include "control/exit_handling.h"
 #include "control/options.h"
@@ -21,6 +20,7 @@
 #include "platform/dos_path.h"
 #include "platform/program.h"
 #include "platform/signals.h"
+#include "platform/standard_output.h"
 
 namespace ruvedi {
 
@@ -62,8 +62,8 @@ const char kHelpText[] =
     "Exit code 0 when all went well, 1 after any error, refusal or break.\n";
 
 void print_banner() {
-  printf("RUVEDI 2.41a - VEK Archive Self-Extractor. %s -? for help.\n", program_name);
-  printf("Lists, tests and extracts the files of the archive stored in this program.\n\n");
+  print("RUVEDI 2.41a - VEK Archive Self-Extractor. %s -? for help.\n", program_name);
+  print("Lists, tests and extracts the files of the archive stored in this program.\n\n");
 }
 
 void parse_switch_group(char* argument) {
@@ -82,7 +82,7 @@ void parse_switch_group(char* argument) {
     int index = static_cast<int>(found - kSwitchLetters);
     switch_given[index] = 1;
     if (index == kG && c[1] != 0) {
-      snprintf(run_options.password, sizeof run_options.password, "%s", c + 1);
+      format_text(run_options.password, sizeof run_options.password, "%s", c + 1);
       return;
     }
   }
@@ -104,7 +104,7 @@ void classify_argument(char* argument) {
   size_t length = strlen(argument);
   char last = length ? argument[length - 1] : 0;
   if (name_argument_count == 0 && run_options.destination[0] == 0 && (last == '\\' || last == ':')) {
-    snprintf(run_options.destination, sizeof run_options.destination, "%s", argument);
+    format_text(run_options.destination, sizeof run_options.destination, "%s", argument);
     return;
   }
   if (name_argument_count == kMaxNamePatterns) fatal_error("Too many arguments");
@@ -157,16 +157,20 @@ int find_name_pattern(const char* pattern) {
 
 void add_name_pattern(const char* pattern) {
   if (find_name_pattern(pattern)) return;
-  char* copy = static_cast<char*>(malloc(strlen(pattern) + 1));
-  if (copy == nullptr) fatal_error("Out of memory");
-  strcpy(copy, pattern);
+  // At most kMaxNamePatterns distinct patterns exist, one per name argument,
+  // each cut to the pattern buffer's size; a static slot holds each copy.
+  static char pattern_copies[kMaxNamePatterns][512];
+  if (name_pattern_count == kMaxNamePatterns) return;
+  char* copy = pattern_copies[name_pattern_count];
+  format_text(copy, sizeof pattern_copies[0], "%s", pattern);
   name_patterns[name_pattern_count++] = copy;
 }
 
-void print_help() { printf("%s%s", kUsageLine, kHelpText); }
+void print_help() { print("%s%s", kUsageLine, kHelpText); }
 
-int run_program(int argc, char** argv) {
+void run_program(int argc, char** argv) {
   crc_make_table();
+  output_target.descriptor = -1;
   output_target.path[0] = 0;
   run_options.destination[0] = 0;
   run_options.password[0] = 0;
@@ -190,14 +194,14 @@ int run_program(int argc, char** argv) {
   to_upper_in_place(run_options.destination);
   for (int i = 0; i < name_argument_count; ++i) {
     char pattern[512];
-    snprintf(pattern, sizeof pattern, "%s", name_arguments[i]);
+    format_text(pattern, sizeof pattern, "%s", name_arguments[i]);
     to_upper_in_place(pattern);
     add_name_pattern(pattern);
   }
 
   process_archive(run_options.command);
   if (error_count != 0) fatal_error("Found %5d error(s)!", error_count);
-  return 0;
+  platform::exit_program(0);  // the exit handler and the last output, as on every other way out
 }
 
 }  // namespace ruvedi

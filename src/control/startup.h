@@ -4,8 +4,8 @@
 namespace ruvedi {
 
 // Runs the whole program; argv[0] is the program's own path as the system gives it.
-// Returns 0 after a run without errors; every other end leaves through exit_program.
-int run_program(int argc, char** argv);
+// Every end, a run without errors too, leaves through exit_program.
+[[noreturn]] void run_program(int argc, char** argv);
 
 // Argument scan, exposed for tests of the command line.
 void add_name_pattern(const char* pattern);

@@ -6,48 +6,54 @@
 // likely, which the wait makes slow to guess).
 #include "files/entry_data.h"
 
-#include <cstdio>
-
 #include "archive/archive_input.h"
 #include "archive/format.h"
 #include "archive/header_reader.h"
 #include "console/console.h"
+#include "console/print.h"
 #include "control/exit_handling.h"
 #include "control/options.h"
 #include "decode/entry_decoder.h"
 #include "files/listing.h"
 #include "files/output_target.h"
 #include "platform/console_io.h"
+#include "platform/files.h"
 
 namespace ruvedi {
 
 namespace {
 
-// The archive stream as the decoder's byte source.
-size_t read_archive(void*, uint8_t* buffer, size_t count) { return fread(buffer, 1, count, archive_input); }
-void give_back_archive(void*, size_t count) { fseek(archive_input, -static_cast<long>(count), SEEK_CUR); }
+// The archive reader as the decoder's byte source.
+size_t read_archive(void*, uint8_t* buffer, size_t count) { return archive_read(buffer, count); }
+void give_back_archive(void*, size_t count) { archive_skip(-static_cast<int64_t>(count)); }
 
 // The output file as the decoder's sink. The CRC covers the bytes as decoded;
 // a text entry from another system loses bit 7 only on its way to the file,
-// and goes out byte by byte, so that a text-mode stream can translate its line ends.
+// through a small staging buffer.
 void write_output(void*, const uint8_t* bytes, size_t count) {
   poll_break();
-  FILE* file = output_target.file;
-  if (file == nullptr) return;
-  if (entry_header.file_type == format::kTypeText) {
-    uint8_t keep = entry_header.host_os != format::kHostMsDos ? 0x7F : 0xFF;
-    for (size_t i = 0; i < count; ++i) {
-      if (putc(bytes[i] & keep, file) == EOF) fatal_error("Can't write file!  Disk full?");
+  int descriptor = output_target.descriptor;
+  if (descriptor < 0) return;
+  bool clear_bit7 = entry_header.file_type == format::kTypeText && entry_header.host_os != format::kHostMsDos;
+  while (count > 0) {
+    static uint8_t text[4096];
+    size_t chunk = count;
+    const uint8_t* from = bytes;
+    if (clear_bit7) {
+      if (chunk > sizeof text) chunk = sizeof text;
+      for (size_t i = 0; i < chunk; ++i) text[i] = bytes[i] & 0x7F;
+      from = text;
     }
-  } else if (fwrite(bytes, 1, count, file) != count) {
-    fatal_error("Can't write file!  Disk full?");
+    if (!platform::write_file(descriptor, from, chunk)) fatal_error("Can't write file!  Disk full?");
+    bytes += chunk;
+    count -= chunk;
   }
 }
 
 // "%4d%%" then five backspaces, so each display overwrites the last and the
 // five characters of "OK   " cover the final one.
 void show_progress(void*, uint32_t done) {
-  printf("%4d%%\b\b\b\b\b",
+  print("%4d%%\b\b\b\b\b",
          ratio_per_mille(static_cast<int32_t>(done), static_cast<int32_t>(entry_header.original_size)) / 10);
   platform::flush_progress();
 }
@@ -55,7 +61,7 @@ void show_progress(void*, uint32_t done) {
 }  // namespace
 
 void decode_entry_data() {
-  printf("%10ld bytes, ", static_cast<long>(entry_header.original_size));
+  print("%10ld bytes, ", static_cast<long>(entry_header.original_size));
   uint32_t crc = 0;  // a folder has no data: the CRC of nothing
   if (entry_header.file_type != format::kTypeDirectory) {
     DecodeRequest request{&entry_header, run_options.password, {nullptr, read_archive, give_back_archive},
@@ -70,9 +76,9 @@ void decode_entry_data() {
     crc = result.crc;
   }
   if (crc == entry_header.file_crc) {
-    printf("OK   \n");
+    print("OK   \n");
   } else {
-    printf("Data error!\n");
+    print("Data error!\n");
     ++error_count;
   }
 }

@@ -5,7 +5,7 @@
 namespace ruvedi {
 
 // Prints "%10ld bytes, ", decodes the current entry's data into
-// output_target.file (or nowhere when it is null), then "OK   " or "Data error!"
+// output_target.descriptor (or nowhere when it is -1), then "OK   " or "Data error!"
 // (counted in error_count). Bad data and a short stored entry end the run.
 void decode_entry_data();
 

@@ -15,15 +15,15 @@
 //   finishing path set   file none   date-time and attributes
 // path is set before the file is created and emptied only after its date-time
 // and attributes are set.
-#include <cstdio>
 #include <cstring>
 
 #include "archive/format.h"
 #include "archive/header_reader.h"
 #include "console/console.h"
+#include "console/print.h"
 #include "control/options.h"
-#include "files/entry_data.h"
 #include "files/actions.h"
+#include "files/entry_data.h"
 #include "files/output_target.h"
 #include "files/selection.h"
 #include "platform/files.h"
@@ -46,20 +46,20 @@ int file_exists(const char* path) {
 // The date-time of an existing file; 0 when it cannot be opened for reading
 // (a directory, for one), so that every dated entry counts as newer.
 uint32_t get_file_date_time(const char* path) {
-  FILE* file = platform::open_file(path, "rb");
-  if (!file) return 0;
+  int file = platform::open_file(path, platform::OpenMode::Read);
+  if (file < 0) return 0;
   uint32_t date_time = platform::get_file_date_time(file);
-  fclose(file);
+  platform::close_file(file);
   return date_time;
 }
 
 // Opened for update so that the file is neither created nor emptied; a
 // directory or a vanished file is left alone.
 void set_file_date_time(const char* path, uint32_t date_time) {
-  FILE* file = platform::open_file(path, "r+b");
-  if (!file) return;
+  int file = platform::open_file(path, platform::OpenMode::Update);
+  if (file < 0) return;
   platform::set_file_date_time(file, date_time);
-  fclose(file);
+  platform::close_file(file);
 }
 
 // Only archive, system, hidden and read-only can be given; a failure is ignored.
@@ -69,8 +69,8 @@ void set_file_attributes(const char* path, uint16_t attributes) {
 
 // Asks the overwrite question after its lead-in; 0 to go on, 1 to skip.
 int ask_overwrite(const char* lead_in, const char* path) {
-  printf(lead_in, path);
-  printf("Overwrite? ");
+  print(lead_in, path);
+  print("Overwrite? ");
   return ask_yes_no() ? 0 : 1;
 }
 
@@ -113,18 +113,18 @@ void make_directories(const char* path, uint8_t file_type) {
     uint16_t attributes;
     if (platform::get_attributes(directory_path, &attributes)) {
       if (!(attributes & format::kAttrDirectory)) {
-        printf("Can't make directory %s\n", path);
+        print("Can't make directory %s\n", path);
         return;
       }
     } else {
       // One question per entry: after a Yes the rest of the path is made silently.
       if (!answer) {
-        printf("%s, Create this directory? ", path);
+        print("%s, Create this directory? ", path);
         answer = ask_yes_no();
         if (!answer) return;
       }
       if (!platform::make_directory(directory_path)) {
-        printf("Can't make directory %s\n", path);
+        print("Can't make directory %s\n", path);
         return;
       }
     }
@@ -137,7 +137,7 @@ int check_overwrite(const char* path) {
   const RunOptions& o = run_options;
   if (!file_exists(path)) {
     if (o.freshen) {
-      printf("%-12s does not exist, ", path);
+      print("%-12s does not exist, ", path);
       return 1;
     }
     make_directories(path, entry_header.file_type);
@@ -145,13 +145,13 @@ int check_overwrite(const char* path) {
   }
   // n decides before every other switch for an existing target.
   if (o.only_new) {
-    printf("%-12s exists, ", path);
+    print("%-12s exists, ", path);
     return 1;
   }
   // Date-times compare as unsigned numbers; equal ones are not newer.
   bool entry_is_newer = entry_header.timestamp > get_file_date_time(path);
   if (!o.skip_time_check && (o.freshen || o.update) && !entry_is_newer) {
-    printf("%-12s is same or newer, ", path);
+    print("%-12s is same or newer, ", path);
     return 1;
   }
   if (o.assume_yes) return 0;
@@ -165,7 +165,7 @@ int extract_entry() {
 
   const char* stored = run_options.with_paths ? entry.name : entry.short_name;
   if (is_unsafe_name(stored)) {
-    printf("Unsafe path, ");
+    print("Unsafe path, ");
     report_skipped();
     ++error_count;
     return 0;
@@ -175,7 +175,7 @@ int extract_entry() {
   size_t stored_length = strlen(stored);
   if (destination_length + stored_length >= kPathCapacity) {
     // Too long to name; refused like a file the system will not create.
-    printf("Can't open %s%s\n", run_options.destination, stored);
+    print("Can't open %s%s\n", run_options.destination, stored);
     report_skipped();
     ++error_count;
     return 0;
@@ -192,11 +192,10 @@ int extract_entry() {
   strcpy(output_target.path, output_path);
   bool is_directory = entry.file_type == format::kTypeDirectory;
   if (!is_directory) {
-    // Even file types are binary, odd ones text.
-    output_target.file = platform::open_file(output_path, (entry.file_type & 1) ? "w" : "wb");
-    if (!output_target.file) {
+    output_target.descriptor = platform::open_file(output_path, platform::OpenMode::Write);
+    if (output_target.descriptor < 0) {
       output_target.path[0] = '\0';
-      printf("Can't open %s\n", output_path);
+      print("Can't open %s\n", output_path);
       report_skipped();
       ++error_count;
       return 0;
@@ -204,25 +203,25 @@ int extract_entry() {
   }
 
   if (strcmp(output_path, entry.name) == 0) {
-    printf("Extracting %s", entry.name);
+    print("Extracting %s", entry.name);
   } else {
-    printf("Extracting %-12s to %s", entry.name, output_path);
+    print("Extracting %-12s to %s", entry.name, output_path);
   }
   if (entry.host_os != format::kHostMsDos && entry.file_type == format::kTypeBinary) {
-    printf(", Binary file from another OS!\n");
+    print(", Binary file from another OS!\n");
   } else {
-    printf("\n");
+    print("\n");
   }
-  printf(entry.method != format::kMethodStored ? "Uncompressing " : "Unstoring     ");
+  print(entry.method != format::kMethodStored ? "Uncompressing " : "Unstoring     ");
 
   decode_entry_data();
 
   if (!is_directory) {
-    // The last buffered block reaches the disk only now, so a full disk can
-    // still show here; the path stays claimed and the exit removes the file.
-    FILE* file = output_target.file;
-    output_target.file = nullptr;
-    if (fclose(file) != 0) fatal_error("Can't write file!  Disk full?");
+    // A file system may report a failed write only at the close; the path
+    // stays claimed and the exit removes the file.
+    int file = output_target.descriptor;
+    output_target.descriptor = -1;
+    if (!platform::close_file(file)) fatal_error("Can't write file!  Disk full?");
   }
   set_file_date_time(output_target.path, entry.timestamp);
   if (entry.host_os == format::kHostMsDos) set_file_attributes(output_target.path, entry.file_mode);

@@ -4,11 +4,11 @@
 //   README.TXT        12345       6789 0.550 93-05-12 10:20:30 1A2B3C4D A--W B+1
 #include "files/listing.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "archive/format.h"
 #include "archive/header_reader.h"
+#include "console/print.h"
 #include "console/console.h"
 #include "control/driver.h"
 #include "control/options.h"
@@ -65,11 +65,11 @@ void format_attributes(char* output, uint16_t attributes) {
 
 void print_list_header() {
   if (run_options.verbose_list)
-    printf("Pathname/Comment\nRev Host OS  ");
+    print("Pathname/Comment\nRev Host OS  ");
   else
-    printf("Filename     ");
-  printf("  Original Compressed Ratio DateTime modified CRC-32   Attr TPMG\n");
-  printf("------------ ---------- ---------- ----- ----------------- -------- ---- ----\n");
+    print("Filename     ");
+  print("  Original Compressed Ratio DateTime modified CRC-32   Attr TPMG\n");
+  print("------------ ---------- ---------- ----- ----------------- -------- ---- ----\n");
 }
 
 void list_entry() {
@@ -85,16 +85,16 @@ void list_entry() {
   if (h.host_os == format::kHostMsDos) format_attributes(attribute_text, h.file_mode);
 
   if (run_options.verbose_list) {
-    printf("%-12s\n", h.name);
+    print("%-12s\n", h.name);
     if (h.comment[0]) show_comment(h.comment);
-    printf("%2d  %-8s ", h.archiver_version, host_name(h.host_os));
+    print("%2d  %-8s ", h.archiver_version, host_name(h.host_os));
   } else if (strlen(h.short_name) > 12) {
-    printf("%-12s\n             ", h.short_name);
+    print("%-12s\n             ", h.short_name);
   } else {
-    printf("%-12s ", h.short_name);
+    print("%-12s ", h.short_name);
   }
   // Sizes are unsigned 32-bit values; a long holds them whole.
-  printf("%10ld %10ld %u.%03u %s %08lX %4s %c%c%u%c\n", static_cast<long>(h.original_size),
+  print("%10ld %10ld %u.%03u %s %08lX %4s %c%c%u%c\n", static_cast<long>(h.original_size),
          static_cast<long>(h.compressed_size), ratio / 1000u, ratio % 1000u, date_text + 2,
          static_cast<unsigned long>(h.file_crc), attribute_text, "BT?D"[type_index(h.file_type)],
          " +"[h.name_offset > 0 ? 1 : 0], static_cast<unsigned>(h.method), " G"[h.garbled ? 1 : 0]);
@@ -102,8 +102,8 @@ void list_entry() {
 
 void print_list_totals() {
   uint16_t ratio = ratio_per_mille(total_compressed, total_original);
-  printf("------------ ---------- ---------- -----\n");
-  printf(" %5d files %10ld %10ld %u.%03u\n", file_count, static_cast<long>(static_cast<uint32_t>(total_original)),
+  print("------------ ---------- ---------- -----\n");
+  print(" %5d files %10ld %10ld %u.%03u\n", file_count, static_cast<long>(static_cast<uint32_t>(total_original)),
          static_cast<long>(static_cast<uint32_t>(total_compressed)), ratio / 1000u, ratio % 1000u);
 }
 

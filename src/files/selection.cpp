@@ -3,11 +3,11 @@
 // name part with '*' and '?' matched against the entry's own name.
 #include "files/selection.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "archive/header_reader.h"
 #include "console/console.h"
+#include "console/print.h"
 #include "control/options.h"
 
 namespace ruvedi {
@@ -24,7 +24,7 @@ size_t skip_path_anchor(const char* path) {
 }
 
 void normalize_pattern(char* output, const char* pattern) {
-  snprintf(output, 512, "%s", pattern + skip_path_anchor(pattern));
+  format_text(output, 512, "%s", pattern + skip_path_anchor(pattern));
   to_upper_in_place(output);
 }
 

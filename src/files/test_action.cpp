@@ -5,33 +5,33 @@
 // Output of a test: "Testing NAME\n", then the decoder's byte count, progress
 // and verdict. A refused entry: "File is encrypted, Skipped NAME\n", its data
 // passed over with one seek.
-#include <cstdio>
 
 #include "archive/header_reader.h"
+#include "console/print.h"
 #include "control/options.h"
-#include "files/entry_data.h"
 #include "files/actions.h"
+#include "files/entry_data.h"
 #include "files/output_target.h"
 
 namespace ruvedi {
 
 int test_entry() {
   if (check_garbled()) return 0;
-  output_target.file = nullptr;  // verify only
-  printf("Testing %s\n", entry_header.name);
+  output_target.descriptor = -1;  // verify only
+  print("Testing %s\n", entry_header.name);
   decode_entry_data();
   return 1;
 }
 
 int check_garbled() {
   if (!entry_header.garbled || run_options.ungarble) return 0;
-  printf("File is encrypted, ");
+  print("File is encrypted, ");
   report_skipped();
   return 1;
 }
 
 void report_skipped() {
-  printf("Skipped %s\n", entry_header.name);
+  print("Skipped %s\n", entry_header.name);
   skip_entry_data();
 }
 

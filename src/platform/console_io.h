@@ -8,9 +8,6 @@ bool stdin_is_raw_terminal();
 // The next byte of standard input; -1 at the end of input (or a read error),
 // -2 when a break signal is pending (the caller acts on it).
 int read_console_char();
-// Sends standard output to the null device, and back to what it was at start.
-void stdout_to_null();
-void stdout_to_console();
 // Shows a progress display at once when standard output is a terminal.
 void flush_progress();
 void sleep_seconds(unsigned seconds);

@@ -3,10 +3,11 @@
 // but "sub" does, the existing spelling is used, as DOS names ignore case.
 #include "platform/dos_path.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
+#include <fcntl.h>
 
 #include <cstring>
+
+#include "platform/system_calls.h"
 
 namespace ruvedi::platform {
 
@@ -21,8 +22,8 @@ bool same_ignoring_case(const char* a, const char* b, size_t length) {
 }
 
 bool exists(const char* path) {
-  struct stat st;
-  return lstat(path, &st) == 0;
+  sys::FileStatus status;
+  return sys::link_status(path, &status) == 0;
 }
 
 // path holds "<directory>/<component>" with the component at offset start and
@@ -31,16 +32,24 @@ bool exists(const char* path) {
 void fix_component_case(char* path, size_t start, size_t length) {
   char saved = path[start];
   path[start] = 0;
-  DIR* dir = opendir(start == 0 ? "." : path);
+  int directory = sys::open(start == 0 ? "." : path, O_RDONLY | O_DIRECTORY, 0);
   path[start] = saved;
-  if (dir == nullptr) return;
-  while (struct dirent* entry = readdir(dir)) {
-    if (same_ignoring_case(path + start, entry->d_name, length)) {
-      memcpy(path + start, entry->d_name, length);
-      break;
+  if (directory < 0) return;
+  alignas(8) static char records[4096];
+  bool found = false;
+  long filled;
+  while (!found && (filled = sys::read_directory(directory, records, sizeof records)) > 0) {
+    for (long at = 0; at < filled;) {
+      const auto* record = reinterpret_cast<const sys::DirectoryRecord*>(records + at);
+      if (same_ignoring_case(path + start, record->name, length)) {
+        memcpy(path + start, record->name, length);
+        found = true;
+        break;
+      }
+      at += record->record_length;
     }
   }
-  closedir(dir);
+  sys::close(directory);
 }
 
 }  // namespace

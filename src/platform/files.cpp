@@ -13,12 +13,15 @@
 // It covers 1980..2107; a host time outside that range reads as 0.
 #include "platform/files.h"
 
-#include <cerrno>
-#include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "platform/dos_path.h"
+#include "platform/local_time.h"
+#include "platform/system_calls.h"
 
 namespace ruvedi::platform {
 
@@ -29,43 +32,90 @@ namespace {
 constexpr size_t kHostPathCapacity = 1024;
 
 bool host_path_of(const char* dos_path, char* host_path) {
-  if (to_host_path(dos_path, host_path, kHostPathCapacity)) return true;
-  errno = ENAMETOOLONG;
-  return false;
+  return to_host_path(dos_path, host_path, kHostPathCapacity);
 }
 
 }  // namespace
 
-FILE* open_file(const char* dos_path, const char* mode) {
+int open_file(const char* dos_path, OpenMode mode) {
   char host_path[kHostPathCapacity];
-  if (!host_path_of(dos_path, host_path)) return nullptr;
-  FILE* file = fopen(host_path, mode);
-  if (!file) return nullptr;
-  // fopen of a directory for reading succeeds on Linux; on DOS it fails.
-  struct stat status;
-  if (fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode)) {
-    fclose(file);
-    errno = EISDIR;
-    return nullptr;
+  if (!host_path_of(dos_path, host_path)) return -1;
+  int flags = mode == OpenMode::Read ? O_RDONLY : mode == OpenMode::Write ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY;
+  int descriptor = sys::open(host_path, flags, 0666);  // the umask decides the rest
+  if (descriptor < 0) return -1;
+  // A directory opens for reading on Linux; on DOS it does not.
+  sys::FileStatus status;
+  if (sys::descriptor_status(descriptor, &status) != 0 || S_ISDIR(status.mode)) {
+    sys::close(descriptor);
+    return -1;
   }
-  return file;
+  return descriptor;
+}
+
+namespace {
+
+// Output goes through one buffer of 4096 bytes, as through a C stream, so a
+// full disk shows where it always has: when the buffer goes out, at the
+// latest when the file is closed.
+uint8_t write_buffer[4096];
+size_t write_buffered;
+int write_descriptor;  // the file the buffered bytes belong to
+
+bool write_all(int descriptor, const uint8_t* bytes, size_t count) {
+  while (count > 0) {
+    long written = sys::write(descriptor, bytes, count);
+    if (written == -EINTR) continue;
+    if (written <= 0) return false;
+    bytes += written;
+    count -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+bool flush_writes() {
+  bool written = write_all(write_descriptor, write_buffer, write_buffered);
+  write_buffered = 0;
+  return written;
+}
+
+}  // namespace
+
+bool write_file(int descriptor, const void* bytes, size_t count) {
+  write_descriptor = descriptor;
+  const uint8_t* from = static_cast<const uint8_t*>(bytes);
+  while (count > 0) {
+    size_t chunk = sizeof write_buffer - write_buffered;
+    if (chunk > count) chunk = count;
+    memcpy(write_buffer + write_buffered, from, chunk);
+    write_buffered += chunk;
+    from += chunk;
+    count -= chunk;
+    if (write_buffered == sizeof write_buffer && !flush_writes()) return false;
+  }
+  return true;
+}
+
+bool close_file(int descriptor) {
+  // Only the output file being written can have bytes waiting.
+  bool written = write_buffered == 0 || flush_writes();
+  return sys::close(descriptor) == 0 && written;
 }
 
 // Files only: a directory is never deleted as a file, as on DOS.
 int remove_file(const char* dos_path) {
   char host_path[kHostPathCapacity];
   if (!host_path_of(dos_path, host_path)) return -1;
-  return unlink(host_path);
+  return sys::unlink(host_path);
 }
 
 bool get_attributes(const char* dos_path, uint16_t* attributes) {
   char host_path[kHostPathCapacity];
   if (!host_path_of(dos_path, host_path)) return false;
-  struct stat status;
-  if (stat(host_path, &status) != 0) return false;
+  sys::FileStatus status;
+  if (sys::status(host_path, &status) != 0) return false;
   uint16_t result = 0;
-  if (S_ISDIR(status.st_mode)) result |= 0x10;
-  if (!(status.st_mode & S_IWUSR)) result |= 0x01;
+  if (S_ISDIR(status.mode)) result |= 0x10;
+  if (!(status.mode & S_IWUSR)) result |= 0x01;
   *attributes = result;
   return true;
 }
@@ -73,63 +123,54 @@ bool get_attributes(const char* dos_path, uint16_t* attributes) {
 bool set_attributes(const char* dos_path, uint16_t attributes) {
   char host_path[kHostPathCapacity];
   if (!host_path_of(dos_path, host_path)) return false;
-  struct stat status;
-  if (stat(host_path, &status) != 0) return false;
+  sys::FileStatus status;
+  if (sys::status(host_path, &status) != 0) return false;
   // DOS never lets a read-only bit stop files being made in a directory, and
   // a read-only directory here would; so directories are left as they are.
-  if (S_ISDIR(status.st_mode)) return true;
-  mode_t mode = status.st_mode & 07777;
+  if (S_ISDIR(status.mode)) return true;
+  unsigned mode = status.mode & 07777;
   if (attributes & 0x01) {
-    mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
+    mode &= ~static_cast<unsigned>(S_IWUSR | S_IWGRP | S_IWOTH);
   } else {
     mode |= S_IWUSR;
   }
-  return chmod(host_path, mode) == 0;
+  return sys::change_mode(host_path, mode) == 0;
 }
 
 bool make_directory(const char* dos_path) {
   char host_path[kHostPathCapacity];
   if (!host_path_of(dos_path, host_path)) return false;
-  return mkdir(host_path, 0777) == 0;  // the umask decides the rest
+  return sys::make_directory(host_path, 0777) == 0;  // the umask decides the rest
 }
 
 int64_t dos_date_time_to_unix(uint32_t dos_date_time) {
-  struct tm local = {};
-  local.tm_year = static_cast<int>((dos_date_time >> 25) & 0x7F) + 80;
-  local.tm_mon = static_cast<int>((dos_date_time >> 21) & 0x0F) - 1;
-  local.tm_mday = static_cast<int>((dos_date_time >> 16) & 0x1F);
-  local.tm_hour = static_cast<int>((dos_date_time >> 11) & 0x1F);
-  local.tm_min = static_cast<int>((dos_date_time >> 5) & 0x3F);
-  local.tm_sec = static_cast<int>(dos_date_time & 0x1F) * 2;
-  local.tm_isdst = -1;  // the local rules decide whether summer time applies
-  return mktime(&local);
+  LocalTime local;
+  local.year = static_cast<int>((dos_date_time >> 25) & 0x7F) + 1980;
+  local.month = static_cast<int>((dos_date_time >> 21) & 0x0F);
+  local.day = static_cast<int>((dos_date_time >> 16) & 0x1F);
+  local.hour = static_cast<int>((dos_date_time >> 11) & 0x1F);
+  local.minute = static_cast<int>((dos_date_time >> 5) & 0x3F);
+  local.second = static_cast<int>(dos_date_time & 0x1F) * 2;
+  return local_time_to_unix(local);  // the local rules decide whether summer time applies
 }
 
 uint32_t unix_to_dos_date_time(int64_t seconds) {
-  time_t time = static_cast<time_t>(seconds);
-  struct tm local;
-  if (!localtime_r(&time, &local)) return 0;
-  int year = local.tm_year + 1900;
-  if (year < 1980 || year > 2107) return 0;
-  return static_cast<uint32_t>(year - 1980) << 25 | static_cast<uint32_t>(local.tm_mon + 1) << 21 |
-         static_cast<uint32_t>(local.tm_mday) << 16 | static_cast<uint32_t>(local.tm_hour) << 11 |
-         static_cast<uint32_t>(local.tm_min) << 5 | static_cast<uint32_t>(local.tm_sec / 2);
+  LocalTime local;
+  unix_to_local_time(seconds, &local);
+  if (local.year < 1980 || local.year > 2107) return 0;
+  return static_cast<uint32_t>(local.year - 1980) << 25 | static_cast<uint32_t>(local.month) << 21 |
+         static_cast<uint32_t>(local.day) << 16 | static_cast<uint32_t>(local.hour) << 11 |
+         static_cast<uint32_t>(local.minute) << 5 | static_cast<uint32_t>(local.second / 2);
 }
 
-uint32_t get_file_date_time(FILE* file) {
-  struct stat status;
-  if (fstat(fileno(file), &status) != 0) return 0;
-  return unix_to_dos_date_time(status.st_mtime);
+uint32_t get_file_date_time(int descriptor) {
+  sys::FileStatus status;
+  if (sys::descriptor_status(descriptor, &status) != 0) return 0;
+  return unix_to_dos_date_time(status.modification_time);
 }
 
-bool set_file_date_time(FILE* file, uint32_t dos_date_time) {
-  // Anything still buffered would move the modification time when written.
-  fflush(file);
-  struct timespec times[2];
-  times[0].tv_sec = static_cast<time_t>(dos_date_time_to_unix(dos_date_time));
-  times[0].tv_nsec = 0;
-  times[1] = times[0];
-  return futimens(fileno(file), times) == 0;
+bool set_file_date_time(int descriptor, uint32_t dos_date_time) {
+  return sys::set_file_time(descriptor, dos_date_time_to_unix(dos_date_time)) == 0;
 }
 
 }  // namespace ruvedi::platform

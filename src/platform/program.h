@@ -1,4 +1,4 @@
-// The running program: its own file and its way out.
+// The running program: its own file, its environment and its way out.
 #pragma once
 #include <cstddef>
 
@@ -7,11 +7,21 @@ namespace ruvedi::platform {
 // When set (by ruvedi-host), the program's own file is this path instead of the executable.
 extern const char* own_file_override;
 
-// Fills path (DOS spelling) with the program's own file; "RUVEDI.EXE" when it cannot be found.
+// Finds the program's own file and keeps its host path for open_own_file:
+// /proc/self/exe when the system has it; otherwise the first argument as
+// given when it holds a '/', else the first match along PATH. Fills path with
+// its DOS spelling for display ("RUVEDI.EXE" when nothing was found); a longer
+// path keeps its end, behind "...".
 void own_program_path(char* path, size_t capacity, const char* first_argument);
+// A descriptor for reading the program's own file, or -1.
+int open_own_file();
+
+// The value of an environment variable, or nullptr.
+const char* environment_value(const char* name);
 
 // Registers the program's exit handler (run by every exit_program).
 void register_exit_handler(void (*handler)());
+// Runs the exit handler, sends out what standard output holds, and ends.
 [[noreturn]] void exit_program(int code);
 
 }  // namespace ruvedi::platform

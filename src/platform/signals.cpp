@@ -1,8 +1,10 @@
 // Break signals only set a flag: the program acts on it at its own safe points
-// (each header, each console read, each block of output), never inside stdio.
+// (each header, each console read, each block of output), never inside output.
 #include "platform/signals.h"
 
-#include <csignal>
+#include <signal.h>
+
+#include "platform/system_calls.h"
 
 namespace ruvedi::platform {
 
@@ -16,17 +18,14 @@ void record_break(int) { pending_break = 1; }
 }  // namespace
 
 void install_break_handler() {
-  struct sigaction action = {};
-  action.sa_handler = record_break;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;  // output and file calls carry on; the flag is polled
-  for (int signal_number : kBreakSignals) sigaction(signal_number, &action, nullptr);
+  // Output and file calls carry on (restarted); the flag is polled.
+  for (int signal_number : kBreakSignals) sys::set_signal_handler(signal_number, record_break, true);
 }
 
 bool break_pending() { return pending_break != 0; }
 
 void ignore_break_signals() {
-  for (int signal_number : kBreakSignals) signal(signal_number, SIG_IGN);
+  for (int signal_number : kBreakSignals) sys::set_signal_handler(signal_number, nullptr, false);
 }
 
 }  // namespace ruvedi::platform

@@ -15,7 +15,9 @@
 #include <grp.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -80,6 +82,13 @@ void close_fd(int& fd) {
     rlimit limit{*options.file_size_limit, *options.file_size_limit};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) die("setrlimit");
   }
+  if (options.root) {
+    if (unshare(CLONE_NEWNS) != 0) die("unshare");
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) die("private mounts");
+    if (options.mount_proc && mount("proc", (*options.root / "proc").c_str(), "proc", 0, nullptr) != 0)
+      die("mounting /proc");
+    if (chroot(options.root->c_str()) != 0 || chdir("/") != 0) die("chroot");
+  }
   if (options.cwd && chdir(options.cwd->c_str()) != 0) die("chdir");
   if (options.as_nobody) {
     if (setgroups(0, nullptr) != 0 || setgid(kNobodyGid) != 0 || setuid(kNobodyUid) != 0)
@@ -88,7 +97,15 @@ void close_fd(int& fd) {
   std::vector<char*> args;
   for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
-  execv(args[0], args.data());
+  const char* file = options.program_file ? options.program_file->c_str() : args[0];
+  if (options.environment) {
+    std::vector<char*> environment;
+    for (const auto& variable : *options.environment) environment.push_back(const_cast<char*>(variable.c_str()));
+    environment.push_back(nullptr);
+    execve(file, args.data(), environment.data());
+  } else {
+    execv(file, args.data());
+  }
   die(argv[0].c_str());
   _exit(127);
 }

@@ -67,6 +67,14 @@ struct RunOptions {
   bool stdin_terminal = false;
   bool stdin_raw_terminal = false;
   int timeout_seconds = 60;                 // then the program is killed (exit code 137)
+  // The file executed, when argv[0] is to be something else (a bare name, say).
+  std::optional<fs::path> program_file;
+  // Replaces the environment ("NAME=value" each).
+  std::optional<std::vector<std::string>> environment;
+  // Runs inside this folder as the root (chroot; needs root), in a mount
+  // namespace of its own, where /proc is mounted only when asked for.
+  std::optional<fs::path> root;
+  bool mount_proc = false;
 };
 struct RunResult {
   int exit_code = -1;    // exit status, or 128 + signal

@@ -1,0 +1,136 @@
+// The system calls through the host's C library, for ruvedi-host and the
+// tests: the same interface as the stub's own calls, so the code above it is
+// the stub's code. errno becomes the negative return value.
+#include "platform/system_calls.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+
+extern char** environ;
+
+namespace ruvedi::sys {
+
+namespace {
+
+long result_of(long value) { return value < 0 ? -errno : value; }
+
+void fill_status(const struct stat& from, FileStatus* to) {
+  to->mode = from.st_mode;
+  to->size = from.st_size;
+  to->modification_time = from.st_mtime;
+}
+
+sigset_t to_signal_set(uint64_t mask) {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int n = 1; n <= 64; ++n)
+    if (mask & (uint64_t{1} << (n - 1))) sigaddset(&set, n);
+  return set;
+}
+
+uint64_t from_signal_set(const sigset_t& set) {
+  uint64_t mask = 0;
+  for (int n = 1; n <= 64; ++n)
+    if (sigismember(&set, n) == 1) mask |= uint64_t{1} << (n - 1);
+  return mask;
+}
+
+}  // namespace
+
+long read(int descriptor, void* buffer, size_t count) { return result_of(::read(descriptor, buffer, count)); }
+long write(int descriptor, const void* buffer, size_t count) {
+  return result_of(::write(descriptor, buffer, count));
+}
+int open(const char* path, int flags, unsigned mode) {
+  return static_cast<int>(result_of(::open(path, flags | O_CLOEXEC, mode)));
+}
+int close(int descriptor) { return static_cast<int>(result_of(::close(descriptor))); }
+int64_t seek(int descriptor, int64_t offset, int whence) { return result_of(::lseek(descriptor, offset, whence)); }
+int duplicate(int descriptor) { return static_cast<int>(result_of(::dup(descriptor))); }
+int duplicate_to(int descriptor, int target) { return static_cast<int>(result_of(::dup2(descriptor, target))); }
+
+int status(const char* path, FileStatus* status) {
+  struct stat st;
+  if (::stat(path, &st) != 0) return -errno;
+  fill_status(st, status);
+  return 0;
+}
+
+int link_status(const char* path, FileStatus* status) {
+  struct stat st;
+  if (::lstat(path, &st) != 0) return -errno;
+  fill_status(st, status);
+  return 0;
+}
+
+int descriptor_status(int descriptor, FileStatus* status) {
+  struct stat st;
+  if (::fstat(descriptor, &st) != 0) return -errno;
+  fill_status(st, status);
+  return 0;
+}
+
+int make_directory(const char* path, unsigned mode) { return static_cast<int>(result_of(::mkdir(path, mode))); }
+int unlink(const char* path) { return static_cast<int>(result_of(::unlink(path))); }
+int change_mode(const char* path, unsigned mode) { return static_cast<int>(result_of(::chmod(path, mode))); }
+
+int set_file_time(int descriptor, int64_t seconds) {
+  struct timespec times[2];
+  times[0].tv_sec = static_cast<time_t>(seconds);
+  times[0].tv_nsec = 0;
+  times[1] = times[0];
+  return static_cast<int>(result_of(::futimens(descriptor, times)));
+}
+
+long read_link(const char* path, char* buffer, size_t capacity) {
+  return result_of(::readlink(path, buffer, capacity));
+}
+
+long read_directory(int descriptor, void* buffer, size_t capacity) {
+  return result_of(::syscall(SYS_getdents64, descriptor, buffer, capacity));
+}
+
+int terminal_local_modes(int descriptor, uint32_t* local_modes) {
+  struct termios modes;
+  if (::tcgetattr(descriptor, &modes) != 0) return -errno;
+  *local_modes = static_cast<uint32_t>(modes.c_lflag);
+  return 0;
+}
+
+int set_signal_mask(uint64_t mask, uint64_t* previous) {
+  sigset_t set = to_signal_set(mask), old;
+  if (::sigprocmask(SIG_SETMASK, &set, &old) != 0) return -errno;
+  if (previous) *previous = from_signal_set(old);
+  return 0;
+}
+
+int wait_readable(int descriptor, uint64_t mask) {
+  sigset_t set = to_signal_set(mask);
+  struct pollfd input = {descriptor, POLLIN, 0};
+  return static_cast<int>(result_of(::ppoll(&input, 1, nullptr, &set)));
+}
+
+int set_signal_handler(int signal_number, void (*handler)(int), bool restart) {
+  struct sigaction action = {};
+  action.sa_handler = handler ? handler : SIG_IGN;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = restart ? SA_RESTART : 0;
+  return static_cast<int>(result_of(::sigaction(signal_number, &action, nullptr)));
+}
+
+unsigned sleep(unsigned seconds) { return ::sleep(seconds); }
+
+char** environment() { return environ; }
+
+void exit(int code) { ::exit(code); }
+
+}  // namespace ruvedi::sys

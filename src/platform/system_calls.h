@@ -1,0 +1,67 @@
+// The operating-system calls the program makes, as one narrow interface.
+// The self-extracting stub carries no C library: it makes these calls itself
+// (freestanding/system_calls.cpp), so it runs on any x86-64 Linux kernel.
+// ruvedi-host and the tests reach the same calls through the host's C library
+// (hosted/system_calls.cpp); everything above this header is shared.
+//
+// Like the kernel, every call returns a negative error number (-ENOENT, ...)
+// on failure. Flag and error values are Linux's, from the system headers.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace ruvedi::sys {
+
+struct FileStatus {
+  uint32_t mode;  // type and permission bits (S_IFMT, S_IWUSR, ...)
+  int64_t size;
+  int64_t modification_time;  // seconds since the epoch
+};
+
+long read(int descriptor, void* buffer, size_t count);
+long write(int descriptor, const void* buffer, size_t count);
+int open(const char* path, int flags, unsigned mode);
+int close(int descriptor);
+// lseek; whence is SEEK_SET or SEEK_CUR.
+int64_t seek(int descriptor, int64_t offset, int whence);
+int duplicate(int descriptor);
+int duplicate_to(int descriptor, int target);
+
+int status(const char* path, FileStatus* status);       // follows links
+int link_status(const char* path, FileStatus* status);  // does not
+int descriptor_status(int descriptor, FileStatus* status);
+int make_directory(const char* path, unsigned mode);
+int unlink(const char* path);
+int change_mode(const char* path, unsigned mode);
+// Sets access and modification time of an open file.
+int set_file_time(int descriptor, int64_t seconds);
+long read_link(const char* path, char* buffer, size_t capacity);
+// Fills buffer with directory records of an open directory (O_DIRECTORY) in
+// the kernel's 64-bit layout (see DirectoryRecord); 0 at the end.
+long read_directory(int descriptor, void* buffer, size_t capacity);
+struct DirectoryRecord {
+  uint64_t inode;
+  int64_t next_offset;
+  uint16_t record_length;
+  uint8_t type;
+  char name[1];  // NUL-terminated, record_length covers it
+};
+
+// The local-mode flags (c_lflag) of a terminal; -ENOTTY for anything else.
+int terminal_local_modes(int descriptor, uint32_t* local_modes);
+
+// Signal masks are bit sets: bit (n - 1) stands for signal n.
+int set_signal_mask(uint64_t mask, uint64_t* previous);
+// Waits until the descriptor is readable with mask in force meanwhile (ppoll).
+int wait_readable(int descriptor, uint64_t mask);
+// handler nullptr ignores the signal; restart asks for interrupted calls to restart.
+int set_signal_handler(int signal_number, void (*handler)(int), bool restart);
+// Sleeps; returns the whole seconds left when a signal cut the sleep short.
+unsigned sleep(unsigned seconds);
+
+// The environment as the process received it.
+char** environment();
+// Ends the process at once.
+[[noreturn]] void exit(int code);
+
+}  // namespace ruvedi::sys
