@@ -31,7 +31,7 @@ constexpr unsigned kChunkSize = kChunkWindows * kWindowSize;
 // the up to 7 bytes a word-wise match copy writes beyond its end.
 constexpr unsigned kOutputSlack = 512;
 constexpr unsigned kInputChunk = 65536;
-constexpr unsigned kZeroChunk = 4096;  // supplied zero bytes are made this many at a time
+constexpr unsigned kZeroChunk = 64;  // supplied zero bytes are made this many at a time
 
 // Table entries (32 bits): bits 0-7 the bits to consume, 8-11 the extra bits
 // of a position, 16-31 the value.
@@ -105,7 +105,9 @@ bool read_block_header();
 // Decodes symbols until the output reaches stop (symbol_loop.cpp); nullptr for bad data.
 uint8_t* decode_symbols(uint8_t* out, uint8_t* stop);
 
-inline uint64_t load_big_endian64(const uint8_t* p) {
+// The helpers below are the symbol loop's steps: always inlined, whatever the
+// optimisation level of the file or of link-time optimisation.
+[[gnu::always_inline]] inline uint64_t load_big_endian64(const uint8_t* p) {
   uint64_t word;
   __builtin_memcpy(&word, p, 8);
   return __builtin_bswap64(word);
@@ -113,24 +115,24 @@ inline uint64_t load_big_endian64(const uint8_t* p) {
 
 // Needs 8 readable bytes at in_next and at most 63 valid bits (a shift by 64
 // would be undefined). Leaves 56..63 valid bits.
-inline void refill_word(BitReader& s) {
+[[gnu::always_inline]] inline void refill_word(BitReader& s) {
   s.bits |= load_big_endian64(s.in_next) >> s.bit_count;
   s.in_next += (63 - s.bit_count) >> 3;
   s.bit_count |= 56;
 }
 
-inline void consume_bits(BitReader& s, unsigned count) {
+[[gnu::always_inline]] inline void consume_bits(BitReader& s, unsigned count) {
   s.bits <<= count;
   s.bit_count -= count;
 }
 
 // The next count (0..16) bits as a number, without consuming them.
-inline unsigned peek_bits(const BitReader& s, unsigned count) {
+[[gnu::always_inline]] inline unsigned peek_bits(const BitReader& s, unsigned count) {
   return static_cast<unsigned>((s.bits >> (63 - count)) >> 1);
 }
 
 // A table lookup: the entry for the next code, its bits consumed. Needs 16 valid bits.
-inline uint32_t lookup_symbol(BitReader& s, const uint32_t* table, unsigned table_bits) {
+[[gnu::always_inline]] inline uint32_t lookup_symbol(BitReader& s, const uint32_t* table, unsigned table_bits) {
   uint32_t entry = table[s.bits >> (64 - table_bits)];
   if (entry & kEntrySubTable) {
     consume_bits(s, table_bits);

@@ -60,14 +60,21 @@ void flush_reached_windows() {
   }
 }
 
+// Copies count bytes forward, eight at a time (the program's own memcpy goes
+// byte by byte); to lies below from, and the ranges do not overlap.
+void copy_forward(uint8_t* to, const uint8_t* from, size_t count) {
+  for (; count >= 8; count -= 8, to += 8, from += 8) __builtin_memcpy(to, from, 8);
+  while (count-- > 0) *to++ = *from++;
+}
+
 // The window after count bytes of the chunk: by position modulo 26624, the
 // last complete window of the chunk (or the one before it) and then the
 // bytes of the partial one over its start.
 void rebuild_window(size_t count) {
   size_t whole = count / kWindowSize;
   size_t partial = count % kWindowSize;
-  if (whole > 0) memmove(output_buffer, output_buffer + whole * kWindowSize, kWindowSize);
-  memcpy(output_buffer, kChunkStart + whole * kWindowSize, partial);
+  if (whole > 0) copy_forward(output_buffer, output_buffer + whole * kWindowSize, kWindowSize);
+  copy_forward(output_buffer, kChunkStart + whole * kWindowSize, partial);
 }
 
 void start_chunk() {
@@ -126,7 +133,7 @@ void decode_compressed_data(const EntryHeader& header) {
       flush_reached_windows();
       size_t over = static_cast<size_t>(out - (kChunkStart + kChunkSize));
       rebuild_window(kChunkSize);
-      memmove(kChunkStart, kChunkStart + kChunkSize, over);
+      copy_forward(kChunkStart, kChunkStart + kChunkSize, over);
       state.chunk_base += kChunkSize;
       out -= kChunkSize;
       boundary = kChunkStart + kWindowSize;
