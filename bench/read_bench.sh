@@ -13,7 +13,7 @@
 # extractor's (above 1.0: the extractor is faster). Then the peak resident
 # memory of -t and -y, and the stub's size.
 #
-# Installs hyperfine, libdeflate-tools, zip and unzip with apt-get when missing.
+# Installs hyperfine, libdeflate-tools, zip, unzip and openssl with apt-get when missing.
 # BUILD_DIR defaults to build/release; RUNS (default 5) is hyperfine's --runs.
 set -euo pipefail
 export LC_ALL=C
@@ -28,6 +28,7 @@ command -v hyperfine >/dev/null || missing+=(hyperfine)
 command -v libdeflate-gunzip >/dev/null || missing+=(libdeflate-tools)
 command -v zip >/dev/null || missing+=(zip)
 command -v unzip >/dev/null || missing+=(unzip)
+command -v openssl >/dev/null || missing+=(openssl)  # the corpus's random part
 if [ ${#missing[@]} -gt 0 ]; then
   echo "installing ${missing[*]}..."
   apt-get install -y "${missing[@]}" >/dev/null

@@ -18,8 +18,10 @@
 
 #include "pack/bit_writer.h"
 #include "pack/block_encoder.h"
+#include "pack/block_splitter.h"
 #include "pack/hash_chains.h"
 #include "pack/huffman_lengths.h"
+#include "pack/lz77_matcher.h"
 #include "pack/match_trees.h"
 #include "pack/token.h"
 #include "support/reference_decoder.h"
@@ -198,7 +200,8 @@ TEST(Compressor, LevelOneIsNoLargerThanLevelThree) {
 
 TEST(Compressor, LongInputsAreSplitIntoBlocks) {
   // Random bytes give almost only literals: 150000 of them need three blocks
-  // at every level, and the greedy parse fills each block to the brim.
+  // at every level, and the fastest level, with nothing to gain from cuts,
+  // fills each block to the brim.
   const Bytes data = random_bytes(150000, 2);
   for (int level : {1, 2, 3}) {
     const ReferenceResult result = reference_decode(compress(data, level), 150000);
@@ -487,16 +490,84 @@ TEST(MatchTrees, OfferOnlyRealMatchesWhenCutShort) {
 }
 
 TEST(HashChains, LongestIsRealAndLongestWithLongChains) {
+  // Chains over 4-byte prefixes find every match of 4 bytes or more; of the
+  // 3-byte matches, only the latest with its prefix, when it is near.
   const Bytes data = matchy_bytes();
-  HashChains chains(data);
-  for (uint32_t pos = 0; pos < data.size(); ++pos) {
-    const uint32_t limit = static_cast<uint32_t>(std::min<size_t>(256, data.size() - pos));
-    const Match match = chains.longest(pos, limit, 0, UINT32_MAX, 256);
-    if (match.length > 0) expect_real_matches(data, pos, {match});
-    if (pos % 97 == 0) {
-      ASSERT_EQ(match.length, longest_match_by_search(data, pos)) << "at " << pos;
+  for (uint32_t prefix_bytes : {3u, 4u}) {
+    SCOPED_TRACE("prefix of " + std::to_string(prefix_bytes) + " bytes");
+    HashChains chains(data, prefix_bytes);
+    for (uint32_t pos = 0; pos < data.size(); ++pos) {
+      const uint32_t limit = static_cast<uint32_t>(std::min<size_t>(256, data.size() - pos));
+      const Match match = chains.longest(pos, limit, 0, UINT32_MAX, 256);
+      if (match.length > 0) expect_real_matches(data, pos, {match});
+      if (pos % 97 == 0) {
+        const uint32_t longest = longest_match_by_search(data, pos);
+        if (prefix_bytes == 3 || longest > 3) {
+          ASSERT_EQ(match.length, longest) << "at " << pos;
+        } else {
+          ASSERT_LE(match.length, longest) << "at " << pos;
+        }
+      }
+      chains.insert(pos);
     }
-    chains.insert(pos);
+  }
+}
+
+// block_bits is what the splitter decides by: it must be the bits
+// encode_block writes, to the bit, for blocks of every form.
+TEST(BlockEncoder, BlockBitsIsExactlyWhatIsWritten) {
+  std::vector<std::vector<Token>> blocks;
+  for (int level : {2, 3}) {
+    std::vector<Token> tokens;
+    const Bytes text = text_bytes(100000, 12);
+    Lz77Matcher(text, level).fill(tokens, kMaxBlockTokens);
+    blocks.push_back(tokens);
+  }
+  blocks.push_back({literal_token('a')});
+  blocks.push_back({literal_token('a'), match_token(256, 1), match_token(256, 1)});
+  std::vector<Token> every_literal;
+  for (int byte = 0; byte < 256; ++byte) every_literal.push_back(literal_token(static_cast<uint8_t>(byte)));
+  blocks.push_back(every_literal);
+  for (const auto& block : blocks) {
+    BitWriter writer;
+    encode_block(writer, block);
+    SymbolCounts counts;
+    counts.add(block);
+    EXPECT_EQ(block_bits(counts), writer.bit_count()) << block.size() << " tokens";
+  }
+}
+
+// Text, then bytes of another kind: two blocks cost less than one. Runs
+// longer than a block can count are always cut.
+TEST(BlockSplitter, CutsWhereTheStatisticsChangeAndWhatABlockCannotHold) {
+  const Bytes text = text_bytes(60000, 9);
+  const Bytes binary = small_alphabet_bytes(60000, 200, 4);
+  struct Case {
+    const char* name;
+    std::vector<Token> tokens;
+    size_t fewest_blocks;
+  };
+  std::vector<Token> mixed, long_run;
+  for (uint8_t byte : text) mixed.push_back(literal_token(byte));
+  for (uint8_t byte : binary) mixed.push_back(literal_token(byte));
+  for (size_t i = 0; i < 3 * kMaxBlockTokens; ++i) long_run.push_back(literal_token('a' + i % 3));
+  const Case cases[] = {{"mixed", mixed, 2}, {"long", long_run, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BitWriter writer;
+    BlockSplitter().encode(writer, c.tokens);
+    const uint64_t split_bits = writer.bit_count();
+    const Bytes packed = writer.finish();
+    const Bytes expected = apply_tokens(c.tokens);
+    const ReferenceResult result = reference_decode(packed, static_cast<uint32_t>(expected.size()));
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_TRUE(result.bytes == expected);
+    EXPECT_GE(result.blocks.size(), c.fewest_blocks);
+    if (c.tokens.size() <= kMaxBlockTokens) {
+      SymbolCounts whole;
+      whole.add(c.tokens);
+      EXPECT_LT(split_bits, block_bits(whole));
+    }
   }
 }
 
@@ -586,6 +657,25 @@ TEST(BitWriter, MostSignificantBitFirstAndZeroPadded) {
   EXPECT_EQ(writer.bit_count(), 20u);
   // 101 0001 0010 0011 0100 1 -> 1010 0010 | 0100 0110 | 1001 (0000)
   EXPECT_EQ(writer.finish(), (Bytes{0xA2, 0x46, 0x90}));
+
+  // Every width from 0 to 32, so words leave with every number of bits
+  // waiting, against a plain bit-by-bit copy.
+  BitWriter wide;
+  std::vector<int> bits;
+  std::mt19937 generator(5);
+  for (int round = 0; round < 300; ++round) {
+    const int count = round % 33;
+    const uint32_t value = static_cast<uint32_t>(generator());
+    wide.put(value, count);
+    for (int b = count - 1; b >= 0; --b) bits.push_back((value >> b) & 1);
+  }
+  EXPECT_EQ(wide.bit_count(), bits.size());
+  const Bytes packed = wide.finish();
+  ASSERT_EQ(packed.size(), (bits.size() + 7) / 8);
+  for (size_t i = 0; i < packed.size() * 8; ++i) {
+    const int expected = i < bits.size() ? bits[i] : 0;
+    ASSERT_EQ((packed[i / 8] >> (7 - i % 8)) & 1, expected) << "bit " << i;
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -230,6 +230,14 @@ TEST(PackOptions, OptionsAmongTheNames) {
   EXPECT_EQ(parse({"o", "i"}).method, 1);
   EXPECT_EQ(parse({"-m", "0", "o", "i"}).method, 0);
   EXPECT_EQ(parse({"--method=2", "o", "i"}).method, 2);
+  EXPECT_EQ(parse({"o", "i"}).threads, 0u);  // one per online CPU
+  for (const auto& spelling : std::vector<std::vector<std::string>>{
+           {"-j4"}, {"-j", "4"}, {"--threads=4"}, {"--threads", "4"}}) {
+    std::vector<std::string> args = spelling;
+    args.insert(args.end(), {"o", "i"});
+    EXPECT_EQ(parse(args).threads, 4u) << spelling[0];
+  }
+  EXPECT_EQ(parse({"-j256", "o", "i"}).threads, 256u);
   EXPECT_EQ(parse({"-q", "o", "-"}).inputs, (std::vector<std::string>{"-"}));
   EXPECT_TRUE(parse({"out.run", "--help"}).show_help);  // no INPUT needed then
   EXPECT_TRUE(parse({"--version"}).show_version);
@@ -249,6 +257,8 @@ TEST(PackOptions, UsageErrors) {
       {{"-m12", "o", "i"}, "not '12'"},
       {{"o", "i", "-m"}, "'-m' needs a value"},
       {{"o", "i", "--text"}, "'--text' needs a value"},
+      {{"o", "i", "-j"}, "'-j' needs a value"},
+      {{"-j", "-1", "o", "i"}, "not '-1'"},
       {{"-x", "o", "i"}, "unknown option '-x'"},
       {{"--frobnicate", "o", "i"}, "unknown option '--frobnicate'"},
       {{"--quiet=yes", "o", "i"}, "takes no value"},

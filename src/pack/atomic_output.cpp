@@ -7,6 +7,7 @@
 #include "pack/atomic_output.h"
 
 #include <limits.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,10 +52,22 @@ std::string temporary_name_for(const std::string& path) {
 
 AtomicOutput::AtomicOutput(const std::string& path) : path_(path) {
   std::string pattern = temporary_name_for(path);
+  // A signal between the file's creation and the arming would leave the
+  // file behind (a busy machine can stop the program right there), so the
+  // signals wait until the handler knows the name.
+  sigset_t fatal_signals, previous_mask;
+  sigemptyset(&fatal_signals);
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&fatal_signals, signal_number);
+  pthread_sigmask(SIG_BLOCK, &fatal_signals, &previous_mask);
   int fd = mkstemp(pattern.data());
+  int error = errno;
+  if (fd >= 0) {
+    temp_path_ = pattern;
+    arm(temp_path_);
+  }
+  pthread_sigmask(SIG_SETMASK, &previous_mask, nullptr);
+  errno = error;
   if (fd < 0) fail_with_errno("cannot create " + path);
-  temp_path_ = pattern;
-  arm(temp_path_);
   file_ = fdopen(fd, "w+b");
   if (file_ == nullptr) {
     int error = errno;
@@ -81,6 +94,25 @@ void AtomicOutput::write(std::span<const uint8_t> bytes) {
   if (fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
     fail_with_errno("cannot write " + path_);
   written_ += bytes.size();
+}
+
+void AtomicOutput::patch(uint64_t offset, std::span<const uint8_t> bytes) {
+  if (fflush(file_) != 0) fail_with_errno("cannot write " + path_);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t put = pwrite(fileno(file_), bytes.data() + done, bytes.size() - done,
+                         static_cast<off_t>(offset + done));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) fail_with_errno("cannot write " + path_);
+    done += static_cast<size_t>(put);
+  }
+}
+
+void AtomicOutput::truncate(uint64_t size) {
+  if (fflush(file_) != 0 || ftruncate(fileno(file_), static_cast<off_t>(size)) != 0 ||
+      fseeko(file_, static_cast<off_t>(size), SEEK_SET) != 0)
+    fail_with_errno("cannot write " + path_);
+  written_ = size;
 }
 
 std::vector<uint8_t> AtomicOutput::read_back(size_t count) {

@@ -26,6 +26,11 @@ class AtomicOutput {
   // Throws PackError when the bytes cannot be written (a full disk, a size limit).
   void write(std::span<const uint8_t> bytes);
   uint64_t size() const { return written_; }
+  // Overwrites bytes already written, from offset on (a header whose sizes
+  // are known only once its entry's data has been written).
+  void patch(uint64_t offset, std::span<const uint8_t> bytes);
+  // Drops everything from size on; the next write continues there.
+  void truncate(uint64_t size);
   // The first count bytes written so far, read back from the file.
   std::vector<uint8_t> read_back(size_t count);
   // Gives the file its mode and puts it in place of OUTPUT.

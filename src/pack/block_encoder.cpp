@@ -88,7 +88,7 @@ uint64_t small_code_header_bits(const std::vector<uint8_t>& lengths, bool has_ze
   return bits;
 }
 
-int used_symbols(const std::vector<uint32_t>& frequencies, int* last_used) {
+int used_symbols(std::span<const uint32_t> frequencies, int* last_used) {
   int used = 0;
   for (size_t s = 0; s < frequencies.size(); ++s) {
     if (frequencies[s] > 0) {
@@ -100,7 +100,7 @@ int used_symbols(const std::vector<uint32_t>& frequencies, int* last_used) {
 }
 
 // A small code for the frequencies, with the length limit that costs least.
-Code make_small_code(const std::vector<uint32_t>& frequencies, bool has_zero_run) {
+Code make_small_code(std::span<const uint32_t> frequencies, bool has_zero_run) {
   Code code;
   int last_used = 0;
   const int used = used_symbols(frequencies, &last_used);
@@ -185,33 +185,87 @@ std::vector<PreCodeItem> pre_code_items(const std::vector<uint8_t>& lengths, siz
   return items;
 }
 
+// A block's three codes, made from its symbol counts.
+struct BlockCodes {
+  Code literal;
+  std::vector<PreCodeItem> items;  // the literal/length code lengths, pre-coded
+  Code pre_code;
+  Code position;
+};
+
+BlockCodes make_block_codes(const SymbolCounts& counts) {
+  BlockCodes b;
+  int last_literal = 0;
+  if (used_symbols(counts.literal, &last_literal) == 1) {
+    b.literal.single_symbol = last_literal;
+  } else {
+    b.literal.lengths = huffman_code_lengths(counts.literal, kMaxCodeLength);
+    b.literal.codes = canonical_codes(b.literal.lengths);
+    b.items = pre_code_items(b.literal.lengths, sent_count(b.literal.lengths));
+  }
+  std::vector<uint32_t> pre_code_frequencies(kPreCodeSymbols, 0);
+  for (const PreCodeItem& item : b.items) ++pre_code_frequencies[item.symbol];
+  b.pre_code = make_small_code(pre_code_frequencies, true);
+  b.position = make_small_code(counts.position, false);
+  return b;
+}
+
+uint64_t coded_bits(std::span<const uint32_t> frequencies, const Code& code) {
+  if (code.single_symbol >= 0) return 0;
+  uint64_t bits = 0;
+  for (size_t s = 0; s < frequencies.size(); ++s) bits += uint64_t{frequencies[s]} * code.lengths[s];
+  return bits;
+}
+
+uint64_t small_code_bits(const Code& code, bool has_zero_run) {
+  if (code.single_symbol >= 0) return 2 * kSmallCountBits;
+  return small_code_header_bits(code.lengths, has_zero_run);
+}
+
 }  // namespace
+
+void SymbolCounts::add(std::span<const Token> tokens) {
+  for (const Token& token : tokens) {
+    ++literal[token.symbol];
+    if (is_match(token)) ++position[static_cast<size_t>(position_symbol(token.position))];
+  }
+}
+
+SymbolCounts SymbolCounts::minus(const SymbolCounts& earlier) const {
+  SymbolCounts rest;
+  for (size_t s = 0; s < literal.size(); ++s) rest.literal[s] = literal[s] - earlier.literal[s];
+  for (size_t s = 0; s < position.size(); ++s) rest.position[s] = position[s] - earlier.position[s];
+  return rest;
+}
+
+uint64_t block_bits(const SymbolCounts& counts) {
+  const BlockCodes b = make_block_codes(counts);
+  uint64_t bits = 16 + small_code_bits(b.pre_code, true) + small_code_bits(b.position, false);
+  if (b.literal.single_symbol >= 0) {
+    bits += 2 * kLiteralCountBits;
+  } else {
+    bits += kLiteralCountBits;
+    for (const PreCodeItem& item : b.items) {
+      if (b.pre_code.single_symbol < 0) bits += b.pre_code.lengths[item.symbol];
+      bits += item.extra_bits;
+    }
+  }
+  bits += coded_bits(counts.literal, b.literal);
+  bits += coded_bits(counts.position, b.position);
+  for (int symbol = 2; symbol < kPositionSymbols; ++symbol) {
+    bits += uint64_t{counts.position[static_cast<size_t>(symbol)]} * static_cast<unsigned>(symbol - 1);
+  }
+  return bits;
+}
 
 void encode_block(BitWriter& out, std::span<const Token> tokens) {
   assert(!tokens.empty() && tokens.size() <= kMaxBlockTokens);
-  std::vector<uint32_t> literal_frequencies(kLiteralSymbols, 0);
-  std::vector<uint32_t> position_frequencies(kPositionSymbols, 0);
-  for (const Token& token : tokens) {
-    ++literal_frequencies[token.symbol];
-    if (is_match(token)) {
-      ++position_frequencies[static_cast<size_t>(position_symbol(token.position))];
-    }
-  }
-
-  Code literal;
-  std::vector<PreCodeItem> items;
-  int last_literal = 0;
-  if (used_symbols(literal_frequencies, &last_literal) == 1) {
-    literal.single_symbol = last_literal;
-  } else {
-    literal.lengths = huffman_code_lengths(literal_frequencies, kMaxCodeLength);
-    literal.codes = canonical_codes(literal.lengths);
-    items = pre_code_items(literal.lengths, sent_count(literal.lengths));
-  }
-  std::vector<uint32_t> pre_code_frequencies(kPreCodeSymbols, 0);
-  for (const PreCodeItem& item : items) ++pre_code_frequencies[item.symbol];
-  const Code pre_code = make_small_code(pre_code_frequencies, true);
-  const Code position = make_small_code(position_frequencies, false);
+  SymbolCounts counts;
+  counts.add(tokens);
+  const BlockCodes b = make_block_codes(counts);
+  const Code& literal = b.literal;
+  const Code& pre_code = b.pre_code;
+  const Code& position = b.position;
 
   out.put(static_cast<uint32_t>(tokens.size()), 16);
   write_small_code(out, pre_code, true);
@@ -220,7 +274,7 @@ void encode_block(BitWriter& out, std::span<const Token> tokens) {
     out.put(static_cast<uint32_t>(literal.single_symbol), kLiteralCountBits);
   } else {
     out.put(static_cast<uint32_t>(sent_count(literal.lengths)), kLiteralCountBits);
-    for (const PreCodeItem& item : items) {
+    for (const PreCodeItem& item : b.items) {
       pre_code.put(out, item.symbol);
       out.put(item.extra, item.extra_bits);
     }

@@ -20,6 +20,8 @@
 // Position symbols: 0 is position 0; j in 1..16 covers 2^(j-1) up to
 // 2^j - 1, with j - 1 extra bits.
 #pragma once
+#include <array>
+#include <cstdint>
 #include <span>
 
 #include "pack/bit_writer.h"
@@ -30,7 +32,23 @@ namespace ruvedi::pack {
 // Largest block this encoder writes: the count is sent in 16 bits.
 inline constexpr size_t kMaxBlockTokens = 65535;
 
+// How often each literal/length symbol and each position symbol occurs in
+// some tokens: all a block's codes and its size depend on.
+struct SymbolCounts {
+  std::array<uint32_t, format::kLiteralLengthSymbols> literal{};
+  std::array<uint32_t, format::kPositionSymbols> position{};
+
+  void add(std::span<const Token> tokens);
+  // The counts of the tokens counted here but not in `earlier` (which
+  // counted a beginning of the same tokens).
+  SymbolCounts minus(const SymbolCounts& earlier) const;
+};
+
 // Writes one block holding tokens (1..kMaxBlockTokens of them).
 void encode_block(BitWriter& out, std::span<const Token> tokens);
+
+// The number of bits encode_block would write for tokens with these counts,
+// header included.
+uint64_t block_bits(const SymbolCounts& counts);
 
 }  // namespace ruvedi::pack

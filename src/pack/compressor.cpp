@@ -1,16 +1,20 @@
 // The compressor for the VEK data format (interface in compressor.h). A
-// parser turns the input into tokens, block by block (at most 65535 symbols
-// each), and each block is written with its own codes. Level 1 uses the
-// cheapest-path parser over binary match trees; levels 2 and 3 the lazy and
-// greedy parsers over hash chains.
+// parser turns the input into runs of tokens, which the block splitter cuts
+// into blocks (at most 65535 symbols each), each written with its own codes.
+// Level 1 uses the cheapest-path parser over binary match trees; levels 2
+// and 3 the lazy parser over hash chains, with longer and shorter walks.
 //
 // The stream ends with the last symbol's bits and a zero-padded final byte;
 // the decoder stops once it has the original size and never reads past that
-// byte, so an empty input gives no bytes at all.
+// byte, so an empty input gives no bytes at all. A part of an entry starts its
+// parse after the history it is given, with the history already entered in
+// the match finder, so matches may reach into it as into earlier bytes of the
+// same input.
 #include "pack/compressor.h"
 
 #include "pack/bit_writer.h"
 #include "pack/block_encoder.h"
+#include "pack/block_splitter.h"
 #include "pack/lz77_matcher.h"
 #include "pack/optimal_parser.h"
 
@@ -18,34 +22,45 @@ namespace ruvedi::pack {
 
 namespace {
 
+// run: how much the parser hands over at a time (see each parser's fill).
 template <typename Parser>
-std::vector<uint8_t> compress_with(Parser& parser) {
+BitStream compress_with(Parser& parser, size_t run) {
   BitWriter out;
+  BlockSplitter splitter;
   std::vector<Token> tokens;
   tokens.reserve(kMaxBlockTokens);
   bool more = true;
   while (more) {
     tokens.clear();
-    more = parser.fill(tokens, kMaxBlockTokens);
-    if (!tokens.empty()) encode_block(out, tokens);
+    more = parser.fill(tokens, run);
+    if (!tokens.empty()) splitter.encode(out, tokens);
   }
-  return out.finish();
+  BitStream stream;
+  stream.bit_count = out.bit_count();
+  stream.bytes = out.finish();
+  return stream;
 }
 
 }  // namespace
 
 std::vector<uint8_t> compress(std::span<const uint8_t> data, int level) {
-  if (level <= 1) {
-    OptimalParser parser(data);
-    return compress_with(parser);
-  }
-  Lz77Matcher matcher(data, level);
-  return compress_with(matcher);
+  return compress_part(data, 0, level).bytes;
 }
 
-void garble(std::span<uint8_t> bytes, std::string_view password, uint8_t modifier) {
+BitStream compress_part(std::span<const uint8_t> data, size_t history, int level) {
+  const uint32_t start = static_cast<uint32_t>(history);
+  if (level <= 1) {
+    OptimalParser parser(data, start);
+    return compress_with(parser, OptimalParser::kStretchBytes);
+  }
+  Lz77Matcher matcher(data, level, start);
+  return compress_with(matcher, kMaxBlockTokens);
+}
+
+void garble(std::span<uint8_t> bytes, std::string_view password, uint8_t modifier,
+            uint64_t offset) {
   if (password.empty()) return;
-  size_t key_index = 0;
+  size_t key_index = static_cast<size_t>(offset % password.size());
   for (uint8_t& byte : bytes) {
     byte ^= static_cast<uint8_t>(modifier + static_cast<uint8_t>(password[key_index]));
     if (++key_index == password.size()) key_index = 0;

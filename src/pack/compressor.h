@@ -16,8 +16,25 @@ namespace ruvedi::pack {
 // as entry sizes are 32-bit. An empty input gives no bytes.
 std::vector<uint8_t> compress(std::span<const uint8_t> data, int level = 1);
 
-// The garble XOR: byte i ^= (modifier + password[i % length]) mod 256.
-// It is its own inverse. An empty password changes nothing.
-void garble(std::span<uint8_t> bytes, std::string_view password, uint8_t modifier);
+// Whole blocks as a bit stream: bit_count bits, the last byte padded with
+// zero bits when bit_count is not a multiple of 8.
+struct BitStream {
+  std::vector<uint8_t> bytes;
+  uint64_t bit_count = 0;
+};
+
+// Compresses data[history ..] into whole blocks whose matches may reach back
+// into data[0 .. history), the bytes that precede this part of an entry (at
+// most the window's 26624 of them are ever used). Joined bit for bit after the
+// blocks of the parts before it, the result continues the entry's stream, so
+// an entry can be compressed in parts side by side. The same data and history
+// always give the same bits.
+BitStream compress_part(std::span<const uint8_t> data, size_t history, int level);
+
+// The garble XOR: byte i ^= (modifier + password[i % length]) mod 256, where
+// i counts from the start of the entry's data, of which bytes begin at
+// `offset`. It is its own inverse. An empty password changes nothing.
+void garble(std::span<uint8_t> bytes, std::string_view password, uint8_t modifier,
+            uint64_t offset = 0);
 
 }  // namespace ruvedi::pack

@@ -1,11 +1,32 @@
-// Reading a whole file into memory: the packer compresses each entry in one
-// piece, and the comment and a replacement stub are small.
+// Reading input files: whole (the comment, a replacement stub, the password
+// file and small entries) or in parts (large entries, which are compressed
+// part by part and never held whole).
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace ruvedi::pack {
+
+// An input file open for reading from its start. Every failure throws
+// PackError ("cannot read PATH: reason").
+class InputFile {
+ public:
+  explicit InputFile(const std::string& path);
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  // The size the file had when it was opened.
+  uint64_t size_when_opened() const { return size_; }
+  // Reads up to count bytes into `into`; fewer only at the end of the file.
+  size_t read(uint8_t* into, size_t count);
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  uint64_t size_ = 0;
+};
 
 // The bytes of path. Throws PackError ("cannot read PATH: reason") when it
 // cannot be opened or read, and when it holds more than limit bytes (then

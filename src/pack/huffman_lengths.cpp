@@ -57,19 +57,25 @@ std::vector<int> huffman_depths(const std::vector<uint64_t>& sorted_weights) {
 
 std::vector<uint8_t> huffman_code_lengths(std::span<const uint32_t> frequencies, int max_length) {
   std::vector<uint8_t> lengths(frequencies.size(), 0);
-  std::vector<uint32_t> used;  // symbols by ascending frequency, ties by symbol
+  // Used symbols by ascending frequency, ties by symbol: one plain sort of
+  // (frequency, symbol) keys, as blocks are sized again and again while the
+  // splitter looks for cuts.
+  std::vector<uint64_t> keys;
   for (uint32_t symbol = 0; symbol < frequencies.size(); ++symbol) {
-    if (frequencies[symbol] > 0) used.push_back(symbol);
+    if (frequencies[symbol] > 0) keys.push_back(uint64_t{frequencies[symbol]} << 32 | symbol);
   }
-  if (used.empty()) return lengths;
-  if (used.size() == 1) {
-    lengths[used[0]] = 1;
+  if (keys.empty()) return lengths;
+  if (keys.size() == 1) {
+    lengths[static_cast<uint32_t>(keys[0])] = 1;
     return lengths;
   }
-  std::stable_sort(used.begin(), used.end(),
-                   [&](uint32_t a, uint32_t b) { return frequencies[a] < frequencies[b]; });
-  std::vector<uint64_t> weights(used.size());
-  for (size_t i = 0; i < used.size(); ++i) weights[i] = frequencies[used[i]];
+  std::sort(keys.begin(), keys.end());
+  std::vector<uint32_t> used(keys.size());
+  std::vector<uint64_t> weights(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) {
+    used[i] = static_cast<uint32_t>(keys[i]);
+    weights[i] = keys[i] >> 32;
+  }
   const std::vector<int> depth = huffman_depths(weights);
 
   // Number of codes of each length, overlong ones cut to max_length.

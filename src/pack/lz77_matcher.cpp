@@ -1,4 +1,4 @@
-// Lazy and greedy LZ77 parsing over the hash chains (see lz77_matcher.h).
+// Lazy LZ77 parsing over the hash chains (see lz77_matcher.h).
 #include "pack/lz77_matcher.h"
 
 #include <algorithm>
@@ -17,12 +17,14 @@ constexpr uint32_t kTooFarForMinMatch = 4096;
 }  // namespace
 
 Lz77Matcher::Settings Lz77Matcher::settings_for(int level) {
-  if (level <= 2) return {128, 8, 128, 16, true};
-  return {16, 4, 32, 16, false};
+  if (level <= 2) return {64, 8, 128, 32};
+  return {24, 8, 64, 8};
 }
 
-Lz77Matcher::Lz77Matcher(std::span<const uint8_t> data, int level)
-    : data_(data), settings_(settings_for(level)), chains_(data) {}
+// The history goes into the chains on the way to the first position, as the
+// parse itself would enter it.
+Lz77Matcher::Lz77Matcher(std::span<const uint8_t> data, int level, uint32_t start)
+    : data_(data), settings_(settings_for(level)), chains_(data, 4), pos_(start) {}
 
 uint32_t Lz77Matcher::limit_at(uint32_t pos) const {
   return static_cast<uint32_t>(std::min<size_t>(kMaxMatch, data_.size() - pos));
@@ -36,10 +38,6 @@ Match Lz77Matcher::search(uint32_t pos, uint32_t longer_than, uint32_t chain) {
 }
 
 bool Lz77Matcher::fill(std::vector<Token>& out, size_t max_tokens) {
-  return settings_.lazy ? fill_lazy(out, max_tokens) : fill_greedy(out, max_tokens);
-}
-
-bool Lz77Matcher::fill_lazy(std::vector<Token>& out, size_t max_tokens) {
   const uint32_t size = static_cast<uint32_t>(data_.size());
   // Each round emits at most one token, so the check at its top suffices.
   while (pos_ < size) {
@@ -70,28 +68,6 @@ bool Lz77Matcher::fill_lazy(std::vector<Token>& out, size_t max_tokens) {
     if (out.size() >= max_tokens) return true;
     out.push_back(literal_token(data_[pos_ - 1]));
     pending_ = false;
-  }
-  return false;
-}
-
-bool Lz77Matcher::fill_greedy(std::vector<Token>& out, size_t max_tokens) {
-  const uint32_t size = static_cast<uint32_t>(data_.size());
-  while (pos_ < size) {
-    if (out.size() >= max_tokens) return true;
-    while (inserted_ < pos_) chains_.insert(inserted_++);
-    const Match match = search(pos_, 0, settings_.max_chain);
-    if (match.length == 0) {
-      out.push_back(literal_token(data_[pos_]));
-      ++pos_;
-      continue;
-    }
-    out.push_back(match_token(static_cast<int>(match.length), static_cast<int>(match.distance)));
-    if (match.length > settings_.lazy_length) {
-      // Long match: only its first position goes into the chains, for speed.
-      chains_.insert(pos_);
-      inserted_ = pos_ + match.length;
-    }
-    pos_ += match.length;
   }
   return false;
 }

@@ -11,9 +11,9 @@
 //  - the tree walks, one per position (see match_trees.h), at most kMaxDepth
 //    nodes each, ended by a match of kNiceLength bytes; positions inside such
 //    a match are entered in the trees but not searched;
-//  - the lengths tried in each pass. Only the two longest matches of an
+//  - the lengths tried in each pass. Only the four longest matches of an
 //    offset are kept: the shorter ones, which lie nearer, rarely pay once
-//    those two are there, and pricing each would cost a loop per match. And
+//    those are there, and pricing each would cost a loop per match. And
 //    lengths that end well short of the farthest point an earlier offset's
 //    match reaches are not tried: that longer match reaches them too, and
 //    in repetitive data nearly every offset inside it would otherwise try
@@ -34,17 +34,22 @@ constexpr uint32_t kMaxDepth = 32;  // tree nodes visited per position
 // covers are entered in the trees but not searched (long runs would
 // otherwise cost 256 steps per byte and gain nothing).
 constexpr uint32_t kNiceLength = 192;
-constexpr uint32_t kMatchesKept = 2;  // the longest matches of each offset
+constexpr uint32_t kMatchesKept = 4;  // the longest matches of each offset
 // The lengths tried from an offset are those that end no more than this
 // many bytes before the farthest end of an earlier offset's match, or past it.
-constexpr uint32_t kReachSlack = 4;
+constexpr uint32_t kReachSlack = 32;
 constexpr int kPasses = 2;  // cheapest-path passes after the greedy one
 constexpr uint32_t kUnreached = UINT32_MAX;
+// A step packs its length (1..256) below its distance.
+constexpr uint32_t kStepLengthBits = 9;
+constexpr uint32_t kStepLengthMask = (1u << kStepLengthBits) - 1;
 
 }  // namespace
 
-OptimalParser::OptimalParser(std::span<const uint8_t> data)
-    : data_(data), trees_(data, kMaxDepth, kNiceLength) {}
+OptimalParser::OptimalParser(std::span<const uint8_t> data, uint32_t start)
+    : data_(data), trees_(data, kMaxDepth, kNiceLength), pos_(start) {
+  for (uint32_t pos = 0; pos < start; ++pos) trees_.advance(pos, nullptr);
+}
 
 void OptimalParser::find_matches(uint32_t start, uint32_t length) {
   matches_.clear();
@@ -119,7 +124,7 @@ void OptimalParser::cheapest_parse(uint32_t start, uint32_t length, const Costs&
   cost_.assign(length + 1, kUnreached);
   step_.resize(length + 1);  // written wherever cost_ is
   uint32_t* const cost = cost_.data();
-  Match* const step = step_.data();
+  uint32_t* const step = step_.data();
   const uint8_t* const bytes = data_.data() + start;
   const Match* const matches = matches_.data();
   const uint32_t* const match_start = match_start_.data();
@@ -137,7 +142,7 @@ void OptimalParser::cheapest_parse(uint32_t start, uint32_t length, const Costs&
     const uint32_t literal = here + costs.symbol[bytes[i]];
     if (literal < cost[i + 1]) {
       cost[i + 1] = literal;
-      step[i + 1] = {1, 0};
+      step[i + 1] = 1;
     }
     const uint32_t first = match_start[i];
     const uint32_t end = match_start[i + 1];
@@ -148,12 +153,18 @@ void OptimalParser::cheapest_parse(uint32_t start, uint32_t length, const Costs&
     for (uint32_t m = first; m < end; ++m) {
       const Match match = matches[m];
       const uint32_t base = here + position_cost[position_symbol(match.distance - 1)];
-      for (uint32_t l = shorter + 1; l <= match.length; ++l) {
-        const uint32_t total = base + length_cost[l];
-        if (total < cost[i + l]) {
-          cost[i + l] = total;
-          step[i + l] = {l, match.distance};
-        }
+      // Without branches, so that the compiler can relax several lengths a
+      // step: each offset i + l keeps the cheaper of what it has and this.
+      // (The three arrays never overlap, which the compiler must be told.)
+      uint32_t* __restrict const reached_cost = cost + i;
+      uint32_t* __restrict const reached_step = step + i;
+      const uint32_t* __restrict const priced_length = length_cost;
+      const uint32_t packed_distance = match.distance << kStepLengthBits;
+      for (size_t l = shorter + 1; l <= match.length; ++l) {
+        const uint32_t total = base + priced_length[l];
+        const bool cheaper = total < reached_cost[l];
+        reached_cost[l] = cheaper ? total : reached_cost[l];
+        reached_step[l] = cheaper ? (static_cast<uint32_t>(l) | packed_distance) : reached_step[l];
       }
       shorter = std::max(shorter, match.length);
     }
@@ -161,7 +172,7 @@ void OptimalParser::cheapest_parse(uint32_t start, uint32_t length, const Costs&
   // Walk back from the end, then put the steps in order.
   const size_t first = out.size();
   for (uint32_t i = length; i > 0;) {
-    const Match taken = step[i];
+    const Match taken = {step[i] & kStepLengthMask, step[i] >> kStepLengthBits};
     i -= taken.length;
     out.push_back(taken.length == 1 ? literal_token(bytes[i])
                                     : match_token(static_cast<int>(taken.length),
@@ -170,10 +181,13 @@ void OptimalParser::cheapest_parse(uint32_t start, uint32_t length, const Costs&
   std::reverse(out.begin() + static_cast<long>(first), out.end());
 }
 
-bool OptimalParser::fill(std::vector<Token>& out, size_t max_tokens) {
+bool OptimalParser::fill(std::vector<Token>& out, size_t max_bytes) {
   const uint32_t size = static_cast<uint32_t>(data_.size());
   if (pos_ >= size) return false;
-  const uint32_t length = static_cast<uint32_t>(std::min<size_t>(max_tokens, size - pos_));
+  // Stretches of equal length, so the last one is not a sliver.
+  const size_t left = size - pos_;
+  const size_t stretches = (left + max_bytes - 1) / max_bytes;
+  const uint32_t length = static_cast<uint32_t>((left + stretches - 1) / stretches);
   find_matches(pos_, length);
   std::vector<Token> trial;
   greedy_parse(pos_, length, trial);

@@ -3,10 +3,10 @@
 // picks the cheapest way through the stretch, counting each literal, length
 // and position at what its code would cost in the block's Huffman codes.
 //
-// Each stretch becomes one block of at most 65535 bytes, so it never holds
-// more symbols than a block can count. The code costs come from a first,
-// greedy walk over the same matches and are refined by each cheapest-path
-// pass: the codes a parse needs are the costs of the next pass.
+// The input is parsed in stretches of equal length, at most kStretchBytes
+// each, which the block splitter then cuts into blocks. The code costs come
+// from a first, greedy walk over the same matches and are refined by each
+// cheapest-path pass: the codes a parse needs are the costs of the next pass.
 #pragma once
 #include <cstdint>
 #include <span>
@@ -19,12 +19,18 @@ namespace ruvedi::pack {
 
 class OptimalParser {
  public:
-  // data must outlive the parser.
-  explicit OptimalParser(std::span<const uint8_t> data);
+  // Two blocks' worth: long enough that the splitter rather than the
+  // stretch decides where blocks end, short enough that the costs a stretch
+  // is priced with still fit each part of it.
+  static constexpr size_t kStretchBytes = 2 * 65535;
 
-  // Appends the tokens of the next stretch of at most max_tokens bytes to
+  // data must outlive the parser. Tokens start at `start`; the bytes before
+  // it are history that matches may reach into.
+  explicit OptimalParser(std::span<const uint8_t> data, uint32_t start = 0);
+
+  // Appends the tokens of the next stretch of at most max_bytes bytes to
   // out. Returns false once every byte of the input is covered.
-  bool fill(std::vector<Token>& out, size_t max_tokens);
+  bool fill(std::vector<Token>& out, size_t max_bytes);
 
  private:
   // Bits that each literal/length symbol and each position symbol would cost.
@@ -47,9 +53,11 @@ class OptimalParser {
   // matches_[match_start_[i] .. match_start_[i + 1]), by increasing length.
   std::vector<Match> matches_;
   std::vector<uint32_t> match_start_;
-  // Cheapest-path state per offset: cost so far and the step that reached it.
+  // Cheapest-path state per offset: cost so far and the step that reached
+  // it, packed as length + (distance << 9) (length 1: a literal), so that
+  // relaxing a run of lengths is a plain select over two arrays of words.
   std::vector<uint32_t> cost_;
-  std::vector<Match> step_;
+  std::vector<uint32_t> step_;
 };
 
 }  // namespace ruvedi::pack

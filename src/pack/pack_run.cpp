@@ -13,8 +13,8 @@
 #include "archive/format.h"
 #include "pack/archive_writer.h"
 #include "pack/atomic_output.h"
-#include "pack/compressor.h"
 #include "pack/entry_builder.h"
+#include "pack/entry_pipeline.h"
 #include "pack/file_bytes.h"
 #include "pack/input_tree.h"
 #include "pack/output_guard.h"
@@ -31,14 +31,6 @@ std::string base_name_of(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string percent_text(uint64_t part, uint64_t whole) {
-  if (whole == 0) return "-";
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f%%",
-                100.0 * static_cast<double>(part) / static_cast<double>(whole));
-  return text;
-}
-
 void check_output_path(const std::string& output) {
   if (output.empty()) throw PackError("the OUTPUT name is empty", kExitUsage);
   if (output.ends_with('/')) throw PackError("the OUTPUT " + output + " names a folder");
@@ -47,65 +39,15 @@ void check_output_path(const std::string& output) {
     throw PackError("the OUTPUT " + output + " is a folder");
 }
 
-// Writes one entry and says how it went, for -v.
-class EntryPacker {
- public:
-  EntryPacker(const PackOptions& options, ArchiveWriter& writer)
-      : options_(options), writer_(writer) {}
-
-  // Returns the number of entry data bytes written.
-  uint64_t pack(const InputEntry& entry, std::string& report) {
-    bool text = !entry.is_folder && matches_any_glob(entry.stored_name, options_.text_globs);
-    HeaderFields h = entry_header(entry, text);
-    if (entry.is_folder) {
-      writer_.write_file_header(h);
-      report = line("folder", 0, 0, entry.stored_name);
-      return 0;
-    }
-
-    std::vector<uint8_t> data = read_file_bytes(
-        entry.source, kMaxEntrySize,
-        entry.source + " is 4 GiB or larger; an entry holds at most 4294967295 bytes");
-    h.original_size = static_cast<uint32_t>(data.size());
-    h.file_crc = crc32_of(data);
-
-    std::vector<uint8_t> payload;
-    if (options_.method != 0 && !data.empty()) {
-      std::vector<uint8_t> packed = compress(data, options_.method);
-      if (packed.size() < data.size()) {
-        payload = std::move(packed);
-        h.method = static_cast<uint8_t>(options_.method);
-      }
-    }
-    if (h.method == format::kMethodStored) payload = std::move(data);
-
-    if (!options_.password.empty()) {
-      h.flags |= format::kFlagGarbled;
-      h.garble_modifier = garble_modifier_for(entry.stored_name);
-      garble(payload, options_.password, h.garble_modifier);
-    }
-    h.compressed_size = static_cast<uint32_t>(payload.size());
-    writer_.write_file_header(h);
-    writer_.write_data(payload);
-    report = line(h.method == format::kMethodStored ? "stored" : "packed", h.original_size,
-                  h.compressed_size, entry.stored_name);
-    return payload.size();
-  }
-
- private:
-  static std::string line(const char* how, uint64_t original, uint64_t packed,
-                          const std::string& name) {
-    char numbers[96];
-    std::snprintf(numbers, sizeof numbers, "%-6s %10" PRIu64 " -> %10" PRIu64 " %7s  ", how,
-                  original, packed, percent_text(packed, original).c_str());
-    return numbers + name;
-  }
-
-  const PackOptions& options_;
-  ArchiveWriter& writer_;
-};
-
 }  // namespace
+
+std::string percent_text(uint64_t part, uint64_t whole) {
+  if (whole == 0) return "-";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f%%",
+                100.0 * static_cast<double>(part) / static_cast<double>(whole));
+  return text;
+}
 
 uint32_t archive_timestamp() {
   const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
@@ -182,16 +124,9 @@ PackSummary pack_archive(const PackOptions& options, std::span<const uint8_t> st
   ArchiveWriter writer([&output](std::span<const uint8_t> bytes) { output.write(bytes); });
   writer.write_main_header(main_header_fields(base_name_of(options.output), timestamp, comment));
 
-  EntryPacker packer(options, writer);
-  uint64_t done = 0;
-  for (const InputEntry& entry : entries) {
-    progress.update(done, entry.stored_name);
-    std::string report;
-    summary.packed_bytes += packer.pack(entry, report);
-    done += entry.size;
-    if (options.verbosity == Verbosity::kVerbose) progress.print_line(report);
-  }
-  progress.update(done, "");
+  EntryPipeline pipeline(options, writer, output, progress);
+  summary.packed_bytes = pipeline.write_all(entries);
+  progress.update(summary.original_bytes, "");
   writer.write_end_marker();
 
   if (!options.archive_only) {

@@ -1,8 +1,8 @@
 // One run of the packer, from parsed options to the finished OUTPUT:
 //   walk the inputs and refuse what cannot be stored,
 //   write stub + padding (unless --archive-only), the main header, each entry
-//   (read, CRC, compress, keep the smaller of compressed and stored, garble),
-//   the end marker,
+//   (read, CRC, compress on every thread, keep the smaller of compressed and
+//   stored, garble: see entry_pipeline.h), the end marker,
 //   check that the extractor will find the archive, then rename into place.
 // Any failure throws PackError and leaves no OUTPUT behind.
 #pragma once
@@ -31,6 +31,9 @@ uint32_t archive_timestamp();
 // no NUL byte, and ending in a line feed (one is added when missing), so that
 // the extractor's question starts on a line of its own.
 std::string archive_comment(const PackOptions& options);
+
+// "37.0%": part as a per cent of whole, "-" when whole is 0.
+std::string percent_text(uint64_t part, uint64_t whole);
 
 // "12 entries, 123456 bytes -> 45678 bytes (37.0%)"
 std::string summary_line(const PackSummary& summary, const std::string& output);

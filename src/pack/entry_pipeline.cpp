@@ -1,0 +1,309 @@
+// Writing the entries with their data compressed side by side (see
+// entry_pipeline.h).
+//
+// The main thread alternates between two cursors over the same list of
+// pieces (a folder, an empty file, or one part of a file): the reader, which
+// reads the next piece and queues its compression while fewer than the
+// allowed pieces are waiting, and the writer, which waits for the oldest
+// piece, keeping the progress bar moving meanwhile, and writes it. Only the
+// workers touch a piece between its submission and its future becoming
+// ready; the pool is destroyed before the pieces, so a failure on the main
+// thread never leaves a worker writing into a freed piece.
+#include "pack/entry_pipeline.h"
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <deque>
+#include <future>
+
+#include "pack/compressor.h"
+#include "pack/entry_builder.h"
+#include "pack/file_bytes.h"
+#include "pack/pack_error.h"
+#include "pack/pack_run.h"
+#include "pack/worker_pool.h"
+
+namespace ruvedi::pack {
+
+namespace {
+
+// How often the bar is offered a new count while the main thread waits.
+constexpr auto kProgressInterval = std::chrono::milliseconds(100);
+
+std::string too_large(const InputEntry& entry) {
+  return entry.source + " is 4 GiB or larger; an entry holds at most 4294967295 bytes";
+}
+
+}  // namespace
+
+struct EntryPipeline::Piece {
+  size_t entry = 0;
+  bool first = true;  // the entry's first part (or its only piece)
+  bool last = true;   // the entry's last part
+  // The part's bytes after `history` bytes that precede it in the entry.
+  std::vector<uint8_t> input;
+  size_t history = 0;
+  uint64_t part_size() const { return input.size() - history; }
+  // The part compressed, once `compressed` is ready (when it was queued).
+  BitStream packed;
+  std::future<void> compressed;
+  bool was_compressed = false;
+  // On the last part: the whole entry's size and CRC-32.
+  uint64_t entry_size = 0;
+  uint32_t entry_crc = 0;
+};
+
+// Reads the entries' files, part by part, in archive order.
+class EntryPipeline::Reader {
+ public:
+  explicit Reader(const std::vector<InputEntry>& entries) : entries_(entries) {}
+
+  bool done() const { return next_entry_ == entries_.size(); }
+
+  std::unique_ptr<Piece> next() {
+    auto piece = std::make_unique<Piece>();
+    piece->entry = next_entry_;
+    const InputEntry& entry = entries_[next_entry_];
+    if (entry.is_folder) {
+      ++next_entry_;
+      return piece;
+    }
+    if (!file_) {
+      file_ = std::make_unique<InputFile>(entry.source);
+      offset_ = 0;
+      crc_ = 0;
+      tail_.clear();
+      has_peeked_ = false;
+    }
+    piece->first = offset_ == 0;
+    piece->history = tail_.size();
+    // Room for what the file held when opened (most files are far smaller
+    // than a part), then for a whole part should it have grown since.
+    const uint64_t expected = file_->size_when_opened() > offset_ ? file_->size_when_opened() - offset_ : 0;
+    size_t room = static_cast<size_t>(std::min<uint64_t>(kPartSize, expected + 1));
+    piece->input.resize(tail_.size() + room);
+    std::copy(tail_.begin(), tail_.end(), piece->input.begin());
+    size_t got = 0;
+    if (has_peeked_) piece->input[piece->history + got++] = peeked_;
+    while (true) {
+      got += file_->read(piece->input.data() + piece->history + got, room - got);
+      if (got < room || room == kPartSize) break;
+      room = kPartSize;
+      piece->input.resize(tail_.size() + room);
+    }
+    piece->input.resize(piece->history + got);
+    const uint8_t* part = piece->input.data() + piece->history;
+    // A full part may be the last: one byte more tells, and opens the next part.
+    has_peeked_ = got == kPartSize && file_->read(&peeked_, 1) == 1;
+    piece->last = !has_peeked_;
+
+    crc_ = crc32_extend(crc_, {part, got});
+    offset_ += got;
+    if (offset_ + (has_peeked_ ? 1 : 0) > kMaxEntrySize) throw PackError(too_large(entry));
+    if (piece->last) {
+      piece->entry_size = offset_;
+      piece->entry_crc = crc_;
+      file_.reset();
+      ++next_entry_;
+    } else {
+      const size_t keep = std::min(kHistory, piece->input.size());
+      tail_.assign(piece->input.end() - static_cast<long>(keep), piece->input.end());
+    }
+    return piece;
+  }
+
+ private:
+  const std::vector<InputEntry>& entries_;
+  size_t next_entry_ = 0;
+  // The file being read in parts.
+  std::unique_ptr<InputFile> file_;
+  uint64_t offset_ = 0;
+  uint32_t crc_ = 0;
+  std::vector<uint8_t> tail_;  // the last bytes read, the next part's history
+  bool has_peeked_ = false;
+  uint8_t peeked_ = 0;
+};
+
+EntryPipeline::EntryPipeline(const PackOptions& options, ArchiveWriter& writer,
+                             AtomicOutput& output, ProgressBar& progress)
+    : options_(options),
+      writer_(writer),
+      output_(output),
+      progress_(progress),
+      threads_(options.threads != 0 ? options.threads : online_cpus()) {
+  // Every part allocates its match finder's tables and its buffers, of a few
+  // hundred KiB each, and frees them when done. By default such blocks are
+  // mapped and unmapped each time, and the page faults cost a fifth of the
+  // fastest level's time; kept in the heap, they are reused. The memory in
+  // use stays bounded by the parts in flight.
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+}
+
+EntryPipeline::~EntryPipeline() = default;
+
+uint64_t EntryPipeline::write_all(const std::vector<InputEntry>& entries) {
+  Reader reader(entries);
+  std::deque<std::unique_ptr<Piece>> waiting;
+  // Declared after the pieces, so destroyed before them (see the top).
+  WorkerPool pool(threads_);
+  const size_t most_waiting = kPartsAhead * threads_;
+  const int level = options_.method;
+
+  while (true) {
+    while (waiting.size() < most_waiting && !reader.done()) {
+      std::unique_ptr<Piece> piece = reader.next();
+      if (level != 0 && piece->part_size() > 0) {
+        Piece* work = piece.get();
+        work->was_compressed = true;
+        work->compressed = pool.submit([work, level, this] {
+          work->packed = compress_part(work->input, work->history, level);
+          done_bytes_ += work->part_size();
+          // Only an entry of one part may still need its bytes: to be stored.
+          const bool may_be_stored = work->first && work->last &&
+                                     work->packed.bytes.size() >= work->part_size();
+          if (!may_be_stored) std::vector<uint8_t>().swap(work->input);
+        });
+      }
+      waiting.push_back(std::move(piece));
+    }
+    if (waiting.empty()) break;
+
+    Piece& oldest = *waiting.front();
+    const std::string& name = entries[oldest.entry].stored_name;
+    if (oldest.compressed.valid()) {
+      while (oldest.compressed.wait_for(kProgressInterval) != std::future_status::ready)
+        progress_.update(done_bytes_.load(), name);
+      oldest.compressed.get();  // an exception in the worker surfaces here
+    } else {
+      done_bytes_ += oldest.part_size();
+    }
+    write_piece(entries, oldest);
+    progress_.update(done_bytes_.load(), name);
+    waiting.pop_front();
+  }
+  return packed_bytes_;
+}
+
+void EntryPipeline::write_piece(const std::vector<InputEntry>& entries, Piece& piece) {
+  const InputEntry& entry = entries[piece.entry];
+  if (entry.is_folder) {
+    writer_.write_file_header(entry_header(entry, false));
+    report("folder", 0, 0, entry.stored_name);
+    return;
+  }
+  if (piece.first && piece.last) {
+    write_whole_entry(entry, piece);
+    return;
+  }
+  if (piece.first) begin_entry_in_parts(entry);
+  if (piece.was_compressed) {
+    joiner_->append(piece.packed.bytes, piece.packed.bit_count);
+  } else {
+    write_data({piece.input.data() + piece.history, piece.part_size()});
+  }
+  if (piece.last) end_entry_in_parts(entry, piece);
+}
+
+void EntryPipeline::write_whole_entry(const InputEntry& entry, Piece& piece) {
+  HeaderFields h = entry_header(entry, matches_any_glob(entry.stored_name, options_.text_globs));
+  h.original_size = static_cast<uint32_t>(piece.entry_size);
+  h.file_crc = piece.entry_crc;
+  std::span<const uint8_t> payload(piece.input.data() + piece.history, piece.part_size());
+  if (piece.was_compressed && piece.packed.bytes.size() < piece.entry_size) {
+    payload = piece.packed.bytes;
+    h.method = static_cast<uint8_t>(options_.method);
+  }
+  if (!options_.password.empty()) {
+    h.flags |= format::kFlagGarbled;
+    h.garble_modifier = garble_modifier_for(entry.stored_name);
+  }
+  header_ = h;
+  h.compressed_size = static_cast<uint32_t>(payload.size());
+  writer_.write_file_header(h);
+  data_written_ = 0;
+  write_data(payload);
+  report(h.method == format::kMethodStored ? "stored" : "packed", h.original_size,
+         h.compressed_size, entry.stored_name);
+}
+
+void EntryPipeline::begin_entry_in_parts(const InputEntry& entry) {
+  header_ = entry_header(entry, matches_any_glob(entry.stored_name, options_.text_globs));
+  header_.method = static_cast<uint8_t>(options_.method);
+  if (!options_.password.empty()) {
+    header_.flags |= format::kFlagGarbled;
+    header_.garble_modifier = garble_modifier_for(entry.stored_name);
+  }
+  // Sizes and CRC follow at the end; the header's length does not depend on them.
+  header_offset_ = output_.size();
+  writer_.write_file_header(header_);
+  data_offset_ = output_.size();
+  data_written_ = 0;
+  joiner_ = std::make_unique<BitJoiner>([this](std::span<const uint8_t> bytes) { write_data(bytes); });
+}
+
+void EntryPipeline::end_entry_in_parts(const InputEntry& entry, const Piece& last) {
+  header_.original_size = static_cast<uint32_t>(last.entry_size);
+  header_.file_crc = last.entry_crc;
+  uint64_t data_size = last.entry_size;
+  if (options_.method != 0) {
+    data_size = joiner_->finish();
+    if (data_size >= last.entry_size) {
+      store_again(entry, last);
+      data_size = last.entry_size;
+    }
+  }
+  joiner_.reset();
+  header_.compressed_size = static_cast<uint32_t>(data_size);
+  output_.patch(header_offset_, encode_header_block(header_));
+  report(header_.method == format::kMethodStored ? "stored" : "packed", header_.original_size,
+         header_.compressed_size, entry.stored_name);
+}
+
+// The entry did not shrink: its compressed data gives way to the file's bytes,
+// read once more, which must be those that were compressed.
+void EntryPipeline::store_again(const InputEntry& entry, const Piece& last) {
+  output_.truncate(data_offset_);
+  packed_bytes_ -= data_written_;
+  data_written_ = 0;
+  header_.method = format::kMethodStored;
+  InputFile file(entry.source);
+  std::vector<uint8_t> buffer(kPartSize);
+  uint32_t crc = 0;
+  uint64_t size = 0;
+  while (size_t got = file.read(buffer.data(), std::min<uint64_t>(kPartSize, last.entry_size - size))) {
+    crc = crc32_extend(crc, {buffer.data(), got});
+    size += got;
+    write_data({buffer.data(), got});
+    if (size == last.entry_size) break;
+  }
+  uint8_t more;
+  if (size != last.entry_size || crc != last.entry_crc || file.read(&more, 1) != 0)
+    throw PackError(entry.source + " changed while it was being packed");
+}
+
+void EntryPipeline::write_data(std::span<const uint8_t> bytes) {
+  if (!options_.password.empty()) {
+    scratch_.assign(bytes.begin(), bytes.end());
+    garble(scratch_, options_.password, header_.garble_modifier, data_written_);
+    bytes = scratch_;
+  }
+  writer_.write_data(bytes);
+  data_written_ += bytes.size();
+  packed_bytes_ += bytes.size();
+}
+
+void EntryPipeline::report(const char* how, uint64_t original, uint64_t packed,
+                           const std::string& name) {
+  if (options_.verbosity != Verbosity::kVerbose) return;
+  char numbers[96];
+  std::snprintf(numbers, sizeof numbers, "%-6s %10" PRIu64 " -> %10" PRIu64 " %7s  ", how,
+                original, packed, percent_text(packed, original).c_str());
+  progress_.print_line(numbers + name);
+}
+
+}  // namespace ruvedi::pack
