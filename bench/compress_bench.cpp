@@ -7,38 +7,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
+#include "bench_inputs.h"
 #include "pack/archive_writer.h"
 #include "pack/compressor.h"
 
 namespace {
-
-constexpr size_t kInputSize = 1 << 20;
-
-std::vector<uint8_t> make_input(int kind) {
-  std::vector<uint8_t> bytes;
-  bytes.reserve(kInputSize + 16);
-  uint32_t seed = 12345;
-  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
-  static const char* const kWords[] = {"return ", "const ", "int ", "value", " = ", ";\n",
-                                       "the ", "archive ", "window ", "(size_t i)", "{\n", "}\n"};
-  while (bytes.size() < kInputSize) {
-    if (kind == 0) {
-      const char* word = kWords[(next() >> 16) % 12];
-      bytes.insert(bytes.end(), word, word + std::strlen(word));
-    } else if (kind == 1) {
-      bytes.push_back(static_cast<uint8_t>(next() >> 24));
-    } else if (kind == 3) {
-      bytes.push_back(static_cast<uint8_t>('a' + (next() >> 31)));
-    } else {
-      bytes.push_back('x');
-    }
-  }
-  bytes.resize(kInputSize);
-  return bytes;
-}
 
 void BM_Compress(benchmark::State& state) {
   const int level = static_cast<int>(state.range(0));

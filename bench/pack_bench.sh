@@ -43,61 +43,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # ---- The corpus ------------------------------------------------------------------
-# Same inputs -> same bytes. Reference: 54752972 bytes in 1836 files, sha256 of
-# all files concatenated in sorted path order
-#   7cbbc887d6e0e7e3d2d3902f4eb404481a52a2ebb67b2b47f48e2ce6fcb3b344
-make_corpus() {
-  local out=$1 missing=0
-  mkdir -p "$out"
-  note_missing() { echo "skip (missing): $1" >&2; missing=$((missing + 1)); }
-  copy_file() {  # SRC DEST
-    if [ -f "$1" ]; then mkdir -p "$(dirname "$2")"; cp "$1" "$2"; else note_missing "$1"; fi
-  }
-  copy_tree() {  # SRCDIR DESTDIR [find tests...]: regular files only, sorted by path
-    local src=$1 dst=$2 f; shift 2
-    [ -d "$src" ] || { note_missing "$src/"; return 0; }
-    while IFS= read -r -d '' f; do
-      copy_file "$src/${f#./}" "$dst/${f#./}"
-    done < <(cd "$src" && find . -type f "$@" -print0 | sort -z)
-  }
-  copy_tree /usr/share/common-licenses "$out/text/licenses"
-  copy_tree /usr/share/doc/nodejs/api "$out/text/nodejs-api" -name '*.md'
-  copy_file /usr/include/sqlite3.h "$out/src/sqlite3.h"
-  copy_tree /usr/include/c++/12 "$out/src/c++12"
-  copy_tree /usr/include/linux "$out/src/linux"
-  copy_tree /usr/src/googletest "$out/src/googletest"
-  local f
-  for f in /usr/bin/git /usr/bin/perl /usr/lib/x86_64-linux-gnu/libc.so.6 \
-           /usr/lib/x86_64-linux-gnu/libcrypto.so.3 /usr/lib/x86_64-linux-gnu/libstdc++.so.6.0.30; do
-    copy_file "$f" "$out/bin/${f##*/}"
-  done
-  mkdir -p "$out/big"
-  if [ -d /usr/share/doc/nodejs/changelogs ]; then
-    find /usr/share/doc/nodejs/changelogs -type f -name '*.md' -print0 | sort -z |
-      xargs -0 cat > "$out/big/nodejs-changelogs.txt"
-  else
-    note_missing /usr/share/doc/nodejs/changelogs/
-  fi
-  # 4 MiB incompressible: AES-128-CTR keystream with a fixed key and IV.
-  mkdir -p "$out/random"
-  head -c 4194304 /dev/zero |
-    openssl enc -aes-128-ctr -nosalt -K 000102030405060708090a0b0c0d0e0f \
-      -iv 00000000000000000000000000000000 > "$out/random/random-4MiB.bin"
-  # Fixed modes and times, so archives made from the folder are reproducible.
-  find "$out" -type d -exec chmod 755 {} +
-  find "$out" -type f -exec chmod 644 {} +
-  find "$out/bin" -type f -exec chmod 755 {} + 2>/dev/null || true
-  find "$out" -exec touch -h -d @1704067200 {} +
-  local total files sum
-  total=$(find "$out" -type f -printf '%s\n' | awk '{s += $1} END {print s + 0}')
-  files=$(find "$out" -type f | wc -l)
-  sum=$(cd "$out" && find . -type f -print0 | sort -z | xargs -0 cat | sha256sum | cut -d' ' -f1)
-  echo "corpus: $total bytes in $files files, sha256 $sum"
-  [ "$missing" -eq 0 ] || echo "WARNING: $missing input(s) missing; the corpus differs from the reference" >&2
-}
-
+# bench/make_corpus.sh: same inputs -> same bytes; it prints the sha256 to
+# compare with the reference corpus's.
 echo "making the corpus..."
-make_corpus "$work/corpus"
+bash "$root/bench/make_corpus.sh" "$work/corpus" | sed 's/^/  /'
 files_bytes=$(find "$work/corpus" -type f -printf '%s\n' | awk '{s += $1} END {print s}')
 
 # ---- One hyperfine run -----------------------------------------------------------

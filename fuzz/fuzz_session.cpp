@@ -126,7 +126,7 @@ void reset_state() {
   platform::forget_directories();
   entry_header.secured = false;
   entry_header.envelope_position = 0;
-  memset(window, 0, sizeof window);  // it carries over between entries, not between runs
+  clear_decoder_window();  // it carries over between entries, not between runs
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The program's CRC-32: the table, the shared register and the block update,
-// against the standard check values and against a plain bit-by-bit reference.
+// against the standard check values, a plain bit-by-bit reference and the
+// plain one-table CRC.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -25,6 +26,22 @@ uint32_t program_crc(const uint8_t* bytes, size_t count) {
   crc_register = kCrcPreset;
   crc_update(bytes, count);
   return ~crc_register;
+}
+
+// Reference with the plain 256-entry table, one byte per step.
+uint32_t plain_table_crc(const uint8_t* bytes, size_t count) {
+  static const std::vector<uint32_t> table = [] {
+    std::vector<uint32_t> t(256);
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t value = i;
+      for (int bit = 0; bit < 8; ++bit) value = (value & 1) ? (value >> 1) ^ 0xEDB88320u : value >> 1;
+      t[i] = value;
+    }
+    return t;
+  }();
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = 0; i < count; ++i) crc = (crc >> 8) ^ table[(crc ^ bytes[i]) & 0xFF];
+  return ~crc;
 }
 
 std::vector<uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
@@ -91,6 +108,24 @@ TEST_F(Crc32, EveryLengthAndEverySplitAgreesWithTheReference) {
   }
   ASSERT_EQ(at, data.size());
   EXPECT_EQ(~crc_register, reference_crc(data));
+}
+
+// The wide steps against the plain table: every start alignment within a
+// cache line, lengths from none to many words, and the register carried
+// between two calls split at a random point.
+TEST_F(Crc32, RandomLengthsAndAlignmentsAgreeWithThePlainTable) {
+  std::mt19937 random(777);
+  std::vector<uint8_t> data(70000 + 64);
+  for (uint8_t& b : data) b = static_cast<uint8_t>(random());
+  for (int round = 0; round < 2000; ++round) {
+    size_t offset = random() % 64;
+    size_t length = round % 10 == 0 ? random() % 70000 : random() % 600;
+    const uint8_t* start = data.data() + offset;
+    size_t split = length == 0 ? 0 : random() % (length + 1);
+    uint32_t crc = crc32_update(kCrcPreset, start, split);
+    crc = crc32_update(crc, start + split, length - split);
+    ASSERT_EQ(~crc, plain_table_crc(start, length)) << "offset " << offset << ", length " << length;
+  }
 }
 
 TEST_F(Crc32, LargestSingleUpdate) {

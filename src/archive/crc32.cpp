@@ -1,39 +1,102 @@
-// CRC-32 with a 256-entry table: each entry is eight reflected shift steps of
-// its index (polynomial 0xEDB88320), so one lookup replaces eight bit steps.
-// Check values: table[1] = 0x77073096, table[255] = 0x2D02EF8D; the CRC of
-// "123456789" is 0xCBF43926.
+// CRC-32 with slicing-by-8 tables built at start-up (8 KiB of values would
+// not fit in the program file), and a carry-less multiply path for processors
+// that have one (PCLMULQDQ, checked once at start-up).
+//
+// table[0][i] is eight reflected shift steps of i (polynomial 0xEDB88320):
+// one lookup replaces eight bit steps. table[k][i] is table[0][i] carried
+// through k more zero bytes, so eight bytes are folded in at once: the low
+// four XOR-ed with the register and the high four, each through its own table.
+//
+// Carry-less multiply path: the register is a remainder modulo the CRC
+// polynomial P (bit-reflected: bit 0 of a byte is the highest power). XOR-ing
+// it into the first 16 bytes turns the job into the raw remainder (register
+// 0, no final complement) of a message; any 16-byte block A followed by 16
+// more bytes B has the same remainder as the single block
+//   A.low * (x^192 mod P) + A.high * (x^128 mod P) + B
+// (each constant times a 64-bit half is at most 96 bits: they fit the block),
+// so the message folds down to one block, whose remainder the table finishes.
+// In the bit-reflected order the constants, shifted one place for the
+// instruction's reflected product, are 0x1751997D0 and 0xCCAA009E.
+//
+// Check values: table[0][1] = 0x77073096, table[0][255] = 0x2D02EF8D; the CRC
+// of "123456789" is 0xCBF43926.
 #include "archive/crc32.h"
+
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <cpuid.h>
+#include <wmmintrin.h>
+#endif
 
 namespace ruvedi {
 
 uint32_t crc_register;
 
 namespace {
-uint32_t crc_table[256];
+
+uint32_t crc_table[8][256];
+
+uint32_t crc32_bytes(uint32_t crc, const uint8_t* bytes, size_t count) {
+  for (; count > 0; --count) crc = (crc >> 8) ^ crc_table[0][(crc ^ *bytes++) & 0xFF];
+  return crc;
 }
+
+#if defined(__x86_64__)
+bool has_carry_less_multiply;
+
+// Needs count >= 32; leaves fewer than 16 bytes for the caller.
+__attribute__((target("pclmul,sse2"))) uint32_t crc32_fold(uint32_t crc, const uint8_t*& bytes, size_t& count) {
+  const __m128i constants = _mm_set_epi64x(0xCCAA009E, 0x1751997D0);
+  __m128i block = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)),
+                                _mm_cvtsi32_si128(static_cast<int>(crc)));
+  bytes += 16;
+  count -= 16;
+  for (; count >= 16; count -= 16, bytes += 16) {
+    __m128i low = _mm_clmulepi64_si128(block, constants, 0x00);
+    __m128i high = _mm_clmulepi64_si128(block, constants, 0x11);
+    block = _mm_xor_si128(_mm_xor_si128(low, high), _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
+  }
+  uint8_t last[16];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(last), block);
+  return crc32_bytes(0, last, 16);
+}
+#endif
+
+}  // namespace
 
 void crc_make_table() {
   for (uint32_t i = 0; i < 256; ++i) {
     uint32_t value = i;
     for (int step = 0; step < 8; ++step) value = (value & 1) ? (value >> 1) ^ 0xEDB88320u : value >> 1;
-    crc_table[i] = value;
+    crc_table[0][i] = value;
   }
+  for (uint32_t i = 0; i < 256; ++i) {
+    for (int k = 1; k < 8; ++k) crc_table[k][i] = (crc_table[k - 1][i] >> 8) ^ crc_table[0][crc_table[k - 1][i] & 0xFF];
+  }
+#if defined(__x86_64__)
+  unsigned eax, ebx, ecx, edx;
+  has_carry_less_multiply = __get_cpuid(1, &eax, &ebx, &ecx, &edx) && (ecx & bit_PCLMUL);
+#endif
 }
 
-void crc_update(const uint8_t* bytes, size_t count) {
-  uint32_t crc = crc_register;
-  // Four bytes per pass, then the rest one at a time; the result is the same
-  // as byte by byte.
-  size_t quads = count / 4;
-  while (quads--) {
-    crc = (crc >> 8) ^ crc_table[(crc ^ bytes[0]) & 0xFF];
-    crc = (crc >> 8) ^ crc_table[(crc ^ bytes[1]) & 0xFF];
-    crc = (crc >> 8) ^ crc_table[(crc ^ bytes[2]) & 0xFF];
-    crc = (crc >> 8) ^ crc_table[(crc ^ bytes[3]) & 0xFF];
-    bytes += 4;
+uint32_t crc32_update(uint32_t crc, const uint8_t* bytes, size_t count) {
+#if defined(__x86_64__)
+  if (has_carry_less_multiply && count >= 64) crc = crc32_fold(crc, bytes, count);
+#endif
+  // Eight bytes per pass (little-endian loads), then the rest one at a time.
+  for (; count >= 8; count -= 8, bytes += 8) {
+    uint32_t low, high;
+    memcpy(&low, bytes, 4);
+    memcpy(&high, bytes + 4, 4);
+    low ^= crc;
+    crc = crc_table[7][low & 0xFF] ^ crc_table[6][(low >> 8) & 0xFF] ^ crc_table[5][(low >> 16) & 0xFF] ^
+          crc_table[4][low >> 24] ^ crc_table[3][high & 0xFF] ^ crc_table[2][(high >> 8) & 0xFF] ^
+          crc_table[1][(high >> 16) & 0xFF] ^ crc_table[0][high >> 24];
   }
-  for (size_t rest = count % 4; rest; --rest) crc = (crc >> 8) ^ crc_table[(crc ^ *bytes++) & 0xFF];
-  crc_register = crc;
+  return crc32_bytes(crc, bytes, count);
 }
+
+void crc_update(const uint8_t* bytes, size_t count) { crc_register = crc32_update(crc_register, bytes, count); }
 
 }  // namespace ruvedi

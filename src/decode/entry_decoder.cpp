@@ -1,175 +1,192 @@
-// Decoding one entry's data into the output sink, with the progress display
-// and the CRC verdict.
+// Decoding one entry's data into the output sink, with the progress display.
 //
-// Stored entries (method 0) are read in chunks of up to 26624 bytes into the
-// window. Every other method is the LZ77 decoder: one bit stream of blocks
-//   16 bits   literal/length symbols in the block (0 means 65536)
-//   pre-code, literal/length code, position code (see code_tables.cpp)
-//   symbols   c < 256: the byte c; 256..509: a match of c - 253 bytes (3..256),
-//             followed by a position symbol j: 0 is position 0, j >= 1 is
-//             2^(j-1) + (j-1) extra bits (MSB first)
-// with no end marker: decoding stops once original_size bytes are produced (a
-// match in progress is still completed). A match copies from position + 1
-// bytes behind the end of the output, forward and byte by byte, so it may
-// overlap what it writes. The 26624-byte window is circular; it is flushed to
-// the sink only when full, so the sink, the CRC and the progress display run
-// once per window. Its contents carry over from one entry to the next.
+// Stored entries (method 0) are read a chunk of windows at a time into the
+// output buffer; each window (26624 bytes, the last one shorter) is unGarbled,
+// added to the CRC and handed on, then the progress shows the bytes done.
+// Every other method is the LZ77 decoder (symbol_loop.cpp); decoding stops
+// once original_size bytes are produced, a match in progress still completed,
+// and its bytes go out too. Its progress display shows at every window
+// boundary the byte count reached by the symbol that crossed it, before that
+// window goes out; the last, partial window goes out without one.
+//
+// Both fill the output buffer by entry position, so the window they leave
+// behind is the same: byte i is the last one written at a position congruent
+// to i modulo 26624, the rest as the previous entry left it (decoder_state.h).
+//
+// Bad data ends decoding at once (bad_data, whose false result every caller
+// passes on): the windows completed before it still go out, with their
+// progress displays, as they would have one by one.
 #include "decode/entry_decoder.h"
 
-#include "archive/archive_input.h"
+#include <cstring>
+
 #include "archive/crc32.h"
-#include "archive/format.h"
-#include "archive/header_reader.h"
-#include "console/console.h"
-#include "console/print.h"
-#include "control/exit_handling.h"
-#include "control/options.h"
-#include "decode/bit_input.h"
-#include "decode/code_tables.h"
-#include "files/listing.h"
-#include "platform/console_io.h"
-#include "platform/output_file.h"
+#include "decode/decoder_state.h"
 
 namespace ruvedi {
 
-uint8_t window[format::kWindowSize];
+namespace decode {
+
+DecoderState state;
+uint8_t output_buffer[kWindowSize + kChunkSize + kOutputSlack];
+uint32_t literal_table[kLiteralTableSize];
+uint32_t small_table[kSmallTableSize];
+
+bool bad_data() {
+  state.bad = true;
+  return false;
+}
 
 namespace {
 
-constexpr unsigned kWindowSize = format::kWindowSize;
+uint8_t* const kChunkStart = output_buffer + kWindowSize;
 
-uint16_t block_symbols_left;  // literal/length symbols still to come in this block
-uint32_t progress_total;      // the 100 per cent mark
-
-// The window decoder's position: window_end is where the next byte goes,
-// produced counts every byte decided so far (a match counts whole from its start).
-unsigned window_end;
-uint64_t produced;
-
-void window_full() {
-  window_end = 0;
-  show_progress(static_cast<uint32_t>(produced));
-  write_output(window, kWindowSize);
+void show_progress(uint32_t done) {
+  const ProgressRule& progress = state.request->progress;
+  if (progress.show != nullptr) progress.show(progress.context, done);
 }
 
-void start_decoding() {
-  block_symbols_left = 0;
-  start_bit_input();
+void send(const uint8_t* bytes, size_t count) {
+  state.crc = crc32_update(state.crc, bytes, count);
+  const OutputSink& sink = state.request->sink;
+  sink.write(sink.context, bytes, count);
 }
 
-unsigned decode_literal_length() {
-  if (block_symbols_left == 0) {
-    block_symbols_left = static_cast<uint16_t>(take_bits(16));
-    read_small_code(format::kPreCodeSymbols, 5, 3);
-    read_literal_code();
-    read_small_code(format::kPositionSymbols, 5, -1);
-  }
-  --block_symbols_left;  // from 0 this wraps, so a count of 0 yields 65536 symbols
-  return lookup_code(literal_code_table, 12, format::kLiteralLengthSymbols, literal_code_lengths);
-}
-
-unsigned decode_position() {
-  unsigned symbol = lookup_code(small_code_table, 8, format::kPositionSymbols, small_code_lengths);
-  if (symbol == 0) return 0;
-  return (1u << (symbol - 1)) + take_bits(symbol - 1);
-}
-
-// Copies length bytes from distance position + 1 behind window_end, forward,
-// one byte at a time; both ends wrap at the window's end, and a full window is
-// flushed at once. Every byte read already holds its final value.
-void copy_match(unsigned length, unsigned position) {
-  if (position > static_cast<unsigned>(format::kMaxMatchPosition)) bad_file_data();
-  unsigned from = window_end >= position + 1 ? window_end - position - 1
-                                             : window_end + kWindowSize - position - 1;
-  while (length-- > 0) {
-    window[window_end] = window[from];
-    if (++window_end == kWindowSize) window_full();
-    if (++from == kWindowSize) from = 0;
+// Hands on the windows of the chunk reached since the last flush.
+void flush_reached_windows() {
+  for (; state.windows_flushed < state.windows_reached; ++state.windows_flushed) {
+    show_progress(state.progress_at[state.windows_flushed]);
+    send(kChunkStart + state.windows_flushed * kWindowSize, kWindowSize);
   }
 }
 
-// The symbol loop: runs until original_size bytes have been produced. Each
-// symbol adds at least one byte, so it ends whatever the data.
-void decode_symbols(uint32_t original_size) {
-  while (produced < original_size) {
-    unsigned symbol = decode_literal_length();
-    if (symbol < 256) {
-      window[window_end] = static_cast<uint8_t>(symbol);
-      ++produced;
-      if (++window_end == kWindowSize) window_full();
-    } else {
-      unsigned length = symbol - 253;
-      produced += length;
-      copy_match(length, decode_position());
-    }
-  }
+// Copies count bytes forward, eight at a time (the program's own memcpy goes
+// byte by byte); to lies below from, and the ranges do not overlap.
+void copy_forward(uint8_t* to, const uint8_t* from, size_t count) {
+  for (; count >= 8; count -= 8, to += 8, from += 8) __builtin_memcpy(to, from, 8);
+  while (count-- > 0) *to++ = *from++;
 }
 
-void copy_stored_data() {
+// The window after count bytes of the chunk: by position modulo 26624, the
+// last complete window of the chunk (or the one before it) and then the
+// bytes of the partial one over its start.
+void rebuild_window(size_t count) {
+  size_t whole = count / kWindowSize;
+  size_t partial = count % kWindowSize;
+  if (whole > 0) copy_forward(output_buffer, output_buffer + whole * kWindowSize, kWindowSize);
+  copy_forward(output_buffer, kChunkStart + whole * kWindowSize, partial);
+}
+
+void start_chunk() {
+  state.windows_reached = 0;
+  state.windows_flushed = 0;
+}
+
+DecodeOutcome copy_stored_data(const EntryHeader& header) {
+  const ByteSource& source = state.request->source;
+  uint32_t left = header.compressed_size;
   uint32_t done = 0;
   show_progress(0);
-  while (entry_header.compressed_size > 0) {
-    size_t chunk = entry_header.compressed_size < kWindowSize ? entry_header.compressed_size : kWindowSize;
-    if (archive_read(window, chunk) != chunk) fatal_error("Can't read file!  Damaged file?");
-    if (entry_header.garbled) {
-      for (size_t i = 0; i < chunk; ++i) window[i] = ungarble_byte(window[i]);
+  while (left > 0) {
+    size_t want = left < kChunkSize ? left : kChunkSize;
+    size_t got = source.read(source.context, kChunkStart, want);
+    state.raw_read += static_cast<uint32_t>(got);
+    for (size_t at = 0; at < want; at += kWindowSize) {
+      size_t piece = want - at < kWindowSize ? want - at : kWindowSize;
+      if (at + piece > got) return DecodeOutcome::kReadFailed;
+      ungarble(kChunkStart + at, piece);
+      send(kChunkStart + at, piece);
+      left -= static_cast<uint32_t>(piece);
+      done += static_cast<uint32_t>(piece);
+      show_progress(done);
     }
-    write_output(window, chunk);
-    entry_header.compressed_size -= static_cast<uint32_t>(chunk);
-    done += static_cast<uint32_t>(chunk);
-    show_progress(done);
+    rebuild_window(want);
   }
+  return DecodeOutcome::kDecoded;
 }
 
-void decode_compressed_data() {
-  start_decoding();
+void decode_compressed_data(const EntryHeader& header) {
+  start_input(*state.request);
+  state.block_symbols_left = 0;
+  state.chunk_base = 0;
   show_progress(0);
-  produced = 0;
-  window_end = 0;
-  decode_symbols(entry_header.original_size);
-  // The last, partial window: no progress display for it.
-  if (window_end > 0) write_output(window, window_end);
+  uint8_t* out = kChunkStart;
+  uint8_t* boundary = kChunkStart + kWindowSize;
+  for (;;) {
+    uint64_t produced = state.chunk_base + static_cast<uint64_t>(out - kChunkStart);
+    if (produced >= header.original_size) break;
+    uint8_t* stop = boundary;
+    uint64_t to_end = header.original_size - state.chunk_base;
+    if (to_end < static_cast<uint64_t>(stop - kChunkStart)) stop = kChunkStart + to_end;
+    out = decode_symbols(out, stop);
+    if (out == nullptr) {  // bad data
+      flush_reached_windows();
+      return;
+    }
+    if (out < boundary) continue;
+    state.progress_at[state.windows_reached++] =
+        static_cast<uint32_t>(state.chunk_base + static_cast<uint64_t>(out - kChunkStart));
+    boundary += kWindowSize;
+    if (state.windows_reached == kChunkWindows) {
+      // The chunk is full: out it goes; its last window and the bytes of the
+      // symbol that ran past it move to the front.
+      flush_reached_windows();
+      size_t over = static_cast<size_t>(out - (kChunkStart + kChunkSize));
+      rebuild_window(kChunkSize);
+      copy_forward(kChunkStart, kChunkStart + kChunkSize, over);
+      state.chunk_base += kChunkSize;
+      out -= kChunkSize;
+      boundary = kChunkStart + kWindowSize;
+      start_chunk();
+    }
+  }
+  flush_reached_windows();
+  size_t count = static_cast<size_t>(out - kChunkStart);
+  size_t partial = count % kWindowSize;
+  if (partial > 0) send(out - partial, partial);
+  rebuild_window(count);
 }
 
 }  // namespace
+}  // namespace decode
 
-void decode_entry_data() {
-  crc_register = kCrcPreset;
-  print("%10ld bytes, ", static_cast<long>(entry_header.original_size));
-  if (entry_header.file_type != format::kTypeDirectory) {
-    restart_ungarble();
-    progress_total = entry_header.original_size;
-    if (entry_header.method == format::kMethodStored)
-      copy_stored_data();
-    else
-      decode_compressed_data();
-  }
-  if (~crc_register == entry_header.file_crc) {
-    print("OK   \n");
+DecodeResult decode_entry(const DecodeRequest& request) {
+  using namespace decode;
+  const EntryHeader& header = *request.header;
+  state.request = &request;
+  state.crc = kCrcPreset;
+  state.raw_read = 0;
+  state.key_position = 0;
+  state.bad = false;
+  start_chunk();
+  DecodeResult result{DecodeOutcome::kDecoded, 0, 0};
+  if (header.method == format::kMethodStored) {
+    result.outcome = copy_stored_data(header);
+    result.bytes_taken = state.raw_read;
   } else {
-    print("Data error!\n");
-    count_one(error_count);
+    decode_compressed_data(header);
+    if (state.bad) {
+      result.outcome = DecodeOutcome::kBadData;
+      return result;
+    }
+    uint64_t taken = (16 + bits_consumed() + 7) / 8;
+    if (taken > header.compressed_size) taken = header.compressed_size;
+    result.bytes_taken = static_cast<uint32_t>(taken);
+    // The bytes of the 16 bits ahead that were never asked for still count as taken.
+    while (state.raw_read < taken && !state.end_of_file) {
+      size_t want = static_cast<size_t>(taken - state.raw_read);
+      size_t got = request.source.read(request.source.context, input_buffer, want);
+      state.raw_read += static_cast<uint32_t>(got);
+      state.end_of_file = got < want;
+    }
+    if (state.raw_read > taken) request.source.give_back(request.source.context, state.raw_read - taken);
   }
+  result.crc = ~state.crc;
+  return result;
 }
 
-// The CRC covers the bytes as decoded; a text entry from another system loses
-// bit 7 only on its way to the file. Text needs no other change here: the
-// host's text files end their lines as the archive's do. Without an open
-// output file (a test) the bytes are only checked.
-void write_output(const uint8_t* bytes, size_t count) {
-  crc_update(bytes, count);
-  poll_break();
-  if (!platform::output_is_open()) return;
-  bool foreign_text = entry_header.file_type == format::kTypeText && entry_header.host_os != format::kHostMsDos;
-  if (!platform::output_write(bytes, count, foreign_text ? 0x7F : 0xFF)) fatal_error("Can't write file!  Disk full?");
-}
+const uint8_t* decoder_window() { return decode::output_buffer; }
 
-// "%4d%%" then five backspaces, so each display overwrites the last and the
-// five characters of "OK   " cover the final one.
-void show_progress(uint32_t done) {
-  if (run_options.no_progress) return;
-  print("%4d%%\b\b\b\b\b", ratio_per_mille(static_cast<int32_t>(done), static_cast<int32_t>(progress_total)) / 10);
-  platform::flush_progress();
-}
+void clear_decoder_window() { memset(decode::output_buffer, 0, decode::kWindowSize); }
 
 }  // namespace ruvedi

@@ -10,8 +10,8 @@
 #include "console/printable.h"
 #include "console/print.h"
 #include "control/options.h"
-#include "decode/entry_decoder.h"
 #include "files/actions.h"
+#include "files/entry_data.h"
 
 namespace ruvedi {
 

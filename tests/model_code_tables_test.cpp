@@ -1,4 +1,5 @@
-// The decoding tables against the canonical codes they stand for: the layout
+// The model decoder's decoding tables (tests/support/model) against the
+// canonical codes they stand for: the layout
 // of a small table, a table filled without a clearing pass, and many random
 // complete codes (up to 16 bits, so trees below both table sizes), where
 // every symbol's code must decode to that symbol and consume exactly its bits.
@@ -10,22 +11,15 @@
 #include <vector>
 
 #include "archive/header_reader.h"
-#include "decode/bit_input.h"
-#include "decode/code_tables.h"
+#include "support/model/bit_input.h"
+#include "support/model/code_tables.h"
+#include "support/stream_builder.h"
 
-namespace ruvedi {
+namespace ruvedi::model {
 namespace {
 
 std::vector<uint32_t> canonical_codes(const std::vector<uint8_t>& lengths) {
-  std::vector<uint32_t> codes(lengths.size(), 0);
-  uint32_t code = 0;
-  for (int length = 1; length <= 16; ++length) {
-    for (size_t s = 0; s < lengths.size(); ++s) {
-      if (lengths[s] == length) codes[s] = code++;
-    }
-    code <<= 1;
-  }
-  return codes;
+  return test::canonical_codes(test::Lengths(lengths.begin(), lengths.end()));
 }
 
 // A random complete code: start from two leaves of length 1 and split leaves
@@ -132,4 +126,4 @@ TEST_F(CodeTablesTest, EverySymbolOfRandomCompleteCodesDecodes) {
 }
 
 }  // namespace
-}  // namespace ruvedi
+}  // namespace ruvedi::model

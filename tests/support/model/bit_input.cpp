@@ -1,4 +1,4 @@
-// Bit input over an entry's stored bytes, and the unGarble step.
+// The model decoder's bit input over an entry's stored bytes, and the unGarble step.
 //
 // Stream order: bit 7 of the first stored byte first, down to bit 0, then the
 // next byte. look_ahead holds the next 16 bits (next bit = its MSB); spare_bits
@@ -14,13 +14,29 @@
 // or a CRC mismatch); afterwards zero bytes, taking nothing from the stream.
 // Every byte, supplied ones too, passes unGarble for a garbled entry, so the
 // password position advances the same way however the entry ends.
-#include "decode/bit_input.h"
+#include "support/model/bit_input.h"
 
-#include "archive/archive_input.h"
+#include <cstring>
+
 #include "archive/header_reader.h"
 #include "control/options.h"
 
-namespace ruvedi {
+namespace ruvedi::model {
+
+ModelStream model_stream;
+
+int stream_get_byte() {
+  if (model_stream.position >= model_stream.size) return -1;
+  return model_stream.bytes[model_stream.position++];
+}
+
+size_t stream_read(uint8_t* buffer, size_t count) {
+  size_t left = model_stream.position < model_stream.size ? model_stream.size - model_stream.position : 0;
+  if (count > left) count = left;
+  if (count > 0) memcpy(buffer, model_stream.bytes + model_stream.position, count);
+  model_stream.position += count;
+  return count;
+}
 
 uint16_t look_ahead;
 uint8_t spare_bits;
@@ -34,7 +50,7 @@ uint8_t next_data_byte() {
   uint8_t byte = 0;
   if (entry_header.compressed_size > 0) {
     --entry_header.compressed_size;
-    byte = static_cast<uint8_t>(archive_get_byte());  // the end of the file reads as 0xFF
+    byte = static_cast<uint8_t>(stream_get_byte());  // the end of the file reads as 0xFF
   }
   if (entry_header.garbled) byte = ungarble_byte(byte);
   return byte;
@@ -99,4 +115,4 @@ uint8_t ungarble_byte(uint8_t byte) {
   return static_cast<uint8_t>(byte ^ key);
 }
 
-}  // namespace ruvedi
+}  // namespace ruvedi::model

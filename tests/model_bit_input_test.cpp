@@ -1,45 +1,35 @@
-// The bit reader against a plain model of the stream: its 16-bit look-ahead,
+// The model decoder's bit reader (tests/support/model) against a plain model
+// of the stream: its 16-bit look-ahead,
 // the bytes it takes from the archive stream (never more than the next 16 bits
 // need), the zero bytes it supplies after the entry's stored data, the 0xFF
 // bytes past the end of the file, and the unGarble step over all of them.
 #include <gtest/gtest.h>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <random>
 #include <vector>
 
-#include "archive/archive_input.h"
 #include "archive/header_reader.h"
 #include "control/options.h"
-#include "decode/bit_input.h"
+#include "support/model/bit_input.h"
 
-namespace ruvedi {
+namespace ruvedi::model {
 namespace {
 
-// Puts bytes behind the archive reader as the stream of one entry.
+// Puts bytes behind the model's stream as the stream of one entry.
 class BitInputTest : public ::testing::Test {
  protected:
   void open_entry(std::vector<uint8_t> bytes, uint32_t compressed_size, const char* password = "",
                   uint8_t modifier = 0) {
-    close_stream();
     file_bytes_ = std::move(bytes);
-    int descriptor = memfd_create("entry", 0);
-    ASSERT_GE(descriptor, 0);
-    ASSERT_EQ(write(descriptor, file_bytes_.data(), file_bytes_.size()), static_cast<ssize_t>(file_bytes_.size()));
-    ASSERT_EQ(lseek(descriptor, 0, SEEK_SET), 0);
-    open_archive_input(descriptor);
+    model_stream = {file_bytes_.data(), file_bytes_.size(), 0};
     entry_header.compressed_size = compressed_size;
     entry_header.garbled = password[0] != '\0';
     entry_header.garble_modifier = modifier;
     std::strcpy(run_options.password, password);
     restart_ungarble();
   }
-  long bytes_read() const { return static_cast<long>(archive_position()); }
-  void close_stream() { close_archive_input(); }
-  void TearDown() override { close_stream(); }
+  long bytes_read() const { return static_cast<long>(model_stream.position); }
 
   std::vector<uint8_t> file_bytes_;
 };
@@ -184,4 +174,4 @@ TEST_F(BitInputTest, UngarbleKeysCycleThroughThePasswordWithTheCarryDropped) {
 }
 
 }  // namespace
-}  // namespace ruvedi
+}  // namespace ruvedi::model

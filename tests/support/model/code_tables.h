@@ -1,10 +1,11 @@
-// Static Huffman codes of a block: the pre-code (19 symbols), the literal/length
-// code (510 symbols, 12-bit lookup table) and the position code (17 symbols,
-// 8-bit lookup table). Codes longer than the table bits continue in binary trees.
+// The model decoder (see entry_decoder.cpp): the static Huffman codes of a
+// block: the pre-code (19 symbols), the literal/length code (510 symbols,
+// 12-bit lookup table) and the position code (17 symbols, 8-bit lookup table).
+// Codes longer than the table bits continue in binary trees.
 #pragma once
 #include <cstdint>
 
-namespace ruvedi {
+namespace ruvedi::model {
 
 extern uint8_t literal_code_lengths[510];
 extern uint16_t literal_code_table[4096];
@@ -21,8 +22,8 @@ void read_literal_code();
 unsigned lookup_code(const uint16_t* table, unsigned table_bits, unsigned symbol_count,
                      const uint8_t* lengths);
 
-// The one exit for compressed data that cannot be decoded: "Bad file data",
-// after a 5-second wait when the entry is garbled (a wrong password, most likely).
+// The one exit for compressed data that cannot be decoded: back to
+// decode_entry_data, which reports ModelEnd::kBadData ("Bad file data").
 [[noreturn]] void bad_file_data();
 
-}  // namespace ruvedi
+}  // namespace ruvedi::model

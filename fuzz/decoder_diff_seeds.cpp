@@ -1,0 +1,67 @@
+// Seeds for decoder_diff_fuzzer: compressed entries made by the packer's
+// compressor from text and random bytes, at every level, plain and garbled,
+// alone and after a stored entry, one passed over, or a short one.
+//   decoder-diff-seeds FOLDER
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "decoder_diff_input.h"
+#include "pack/compressor.h"
+#include "support/sample_data.h"
+
+namespace {
+
+using namespace ruvedi;
+
+void save(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  FILE* file = fopen(path.c_str(), "wb");
+  if (file == nullptr || fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) std::exit(1);
+  fclose(file);
+}
+
+test::DecodedEntry compressed_entry(test::DecoderSequence& sequence, const std::vector<uint8_t>& data, int level,
+                                    bool garbled) {
+  std::vector<uint8_t> packed = pack::compress(data, level);
+  if (garbled) pack::garble(packed, sequence.password, 0x5A);
+  test::DecodedEntry entry;
+  entry.method = static_cast<uint8_t>(level);
+  entry.garbled = garbled;
+  entry.garble_modifier = 0x5A;
+  entry.original_size = static_cast<uint32_t>(data.size());
+  entry.compressed_size = static_cast<uint32_t>(packed.size());
+  sequence.file.insert(sequence.file.end(), packed.begin(), packed.end());
+  return entry;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    fprintf(stderr, "usage: decoder-diff-seeds FOLDER\n");
+    return 2;
+  }
+  std::filesystem::path folder = argv[1];
+  std::filesystem::create_directories(folder);
+  int n = 0;
+  for (size_t size : {40u, 3000u, 30000u, 70000u}) {
+    for (int level = 1; level <= 3; ++level) {
+      for (bool garbled : {false, true}) {
+        std::vector<uint8_t> data = level == 2 ? test::random_bytes(size, 9) : test::text_bytes(size, 3);
+        test::DecoderSequence sequence;
+        sequence.progress = true;
+        sequence.password = garbled ? "Secret-42" : "";
+        // A stored entry first, then the compressed one.
+        test::DecodedEntry stored;
+        stored.method = 0;
+        stored.compressed_size = stored.original_size = 500;
+        std::vector<uint8_t> plain = test::text_bytes(500, 5);
+        sequence.file = plain;
+        sequence.entries.push_back(stored);
+        sequence.entries.push_back(compressed_entry(sequence, data, level, garbled));
+        save(folder / ("seed-" + std::to_string(n++)), fuzz::input_from_sequence(sequence, garbled ? 1 : 0));
+      }
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,145 @@
+// The decoder's state, shared by its parts: the input sequence and bit buffer,
+// the code tables, the symbol loop and the output buffer.
+//
+// Bit buffer: bits are taken from bit 7 down to bit 0 of each byte, bytes in
+// order, so the buffer is a 64-bit word filled from the top: its bit 63 is the
+// next bit of the stream and bit_count bits from there on are valid. Below
+// them the buffer may hold copies of the following bits (a word refill loads
+// eight bytes but counts only the whole ones that fit), never anything else,
+// so OR-ing in the same bytes again is harmless.
+//
+// Output buffer: the window, 26624 bytes in array order, followed by the
+// bytes being decoded, kChunkWindows windows at a time. The byte at entry
+// position p is output[kWindowSize + p - chunk_base]; a match at distance d
+// from the entry's first byte therefore reads window byte 26624 - d, as the
+// format requires (the window's write position starts at 0 for every entry).
+// When a chunk is full it is handed on and its last window moves to the front;
+// at the end of an entry the window is rebuilt by position modulo 26624.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "archive/format.h"
+#include "decode/entry_decoder.h"
+
+namespace ruvedi::decode {
+
+constexpr unsigned kWindowSize = format::kWindowSize;
+constexpr unsigned kChunkWindows = 4;
+constexpr unsigned kChunkSize = kChunkWindows * kWindowSize;
+// Room past a chunk for the last symbol that starts inside it (256 bytes) and
+// the up to 7 bytes a word-wise match copy writes beyond its end.
+constexpr unsigned kOutputSlack = 512;
+constexpr unsigned kInputChunk = 65536;
+constexpr unsigned kZeroChunk = 64;  // supplied zero bytes are made this many at a time
+
+// Table entries (32 bits): bits 0-7 the bits to consume, 8-11 the extra bits
+// of a position, 16-31 the value.
+constexpr uint32_t kEntryLiteral = 0x8000;   // value: the byte
+constexpr uint32_t kEntrySubTable = 0x4000;  // value: where the sub-table starts
+constexpr uint32_t kEntryInvalid = 0x2000;   // a code with no valid symbol: decoding fails here
+// Otherwise: a match length (literal/length table) or a position base (position table).
+
+constexpr unsigned kLiteralTableBits = 11;
+constexpr unsigned kSmallTableBits = 8;
+// Main table, then one sub-table of 2^(16 - T) entries for each group of codes
+// longer than T bits that share their first T bits: each group holds at least
+// two codes (a complete code has no single leaf below a node), so there are
+// at most half as many groups as symbols.
+constexpr unsigned kLiteralTableSize = 2048 + 255 * 32;  // 510 symbols
+constexpr unsigned kSmallTableSize = 256 + 9 * 256;      // 19 symbols
+
+// The bit buffer and the current input chunk. The symbol loop works on a
+// local copy, so that the compiler keeps it in registers (stores through the
+// output pointer could otherwise alias it), and puts it back before every call.
+struct BitReader {
+  uint64_t bits;
+  unsigned bit_count;
+  const uint8_t* in_next;
+  const uint8_t* in_end;
+};
+
+struct DecoderState {
+  BitReader reader;
+  uint64_t chunks_before;   // bytes of the input sequence in earlier chunks
+  // The input sequence: archive bytes, 0xFF past the end of the file, zeros past compressed_size.
+  uint32_t raw_left;        // compressed bytes not yet asked of the source
+  uint32_t raw_read;        // bytes the source delivered
+  bool end_of_file;
+  unsigned key_position;    // password character keying the next byte
+  const DecodeRequest* request;
+  // Symbol loop.
+  uint32_t block_symbols_left;
+  // Output: windows of the current chunk reached so far, and the progress
+  // value noted when each was reached.
+  unsigned windows_reached;
+  unsigned windows_flushed;
+  uint32_t progress_at[kChunkWindows];
+  uint64_t chunk_base;      // entry position of output_buffer[kWindowSize]
+  uint32_t crc;
+  bool bad;                 // the data cannot be decoded
+};
+
+extern DecoderState state;
+extern uint8_t output_buffer[kWindowSize + kChunkSize + kOutputSlack];
+extern uint8_t input_buffer[kInputChunk];
+extern uint32_t literal_table[kLiteralTableSize];
+extern uint32_t small_table[kSmallTableSize];
+
+// The one checkpoint for data that cannot be decoded: it marks the entry bad
+// and returns false, which every caller up to decode_entry passes on; that
+// one hands on the windows completed so far and reports kBadData.
+bool bad_data();
+
+// Input sequence (entry_input.cpp).
+void start_input(const DecodeRequest& request);
+void next_input_chunk();
+// Fills the bit buffer to 56..63 valid bits, wherever the input stands.
+void refill_careful();
+uint64_t bits_consumed();
+void ungarble(uint8_t* bytes, size_t count);
+
+// Block headers (code_tables.cpp): the count, then the three codes; false for bad data.
+bool read_block_header();
+
+// Decodes symbols until the output reaches stop (symbol_loop.cpp); nullptr for bad data.
+uint8_t* decode_symbols(uint8_t* out, uint8_t* stop);
+
+// The helpers below are the symbol loop's steps: always inlined, whatever the
+// optimisation level of the file or of link-time optimisation.
+[[gnu::always_inline]] inline uint64_t load_big_endian64(const uint8_t* p) {
+  uint64_t word;
+  __builtin_memcpy(&word, p, 8);
+  return __builtin_bswap64(word);
+}
+
+// Needs 8 readable bytes at in_next and at most 63 valid bits (a shift by 64
+// would be undefined). Leaves 56..63 valid bits.
+[[gnu::always_inline]] inline void refill_word(BitReader& s) {
+  s.bits |= load_big_endian64(s.in_next) >> s.bit_count;
+  s.in_next += (63 - s.bit_count) >> 3;
+  s.bit_count |= 56;
+}
+
+[[gnu::always_inline]] inline void consume_bits(BitReader& s, unsigned count) {
+  s.bits <<= count;
+  s.bit_count -= count;
+}
+
+// The next count (0..16) bits as a number, without consuming them.
+[[gnu::always_inline]] inline unsigned peek_bits(const BitReader& s, unsigned count) {
+  return static_cast<unsigned>((s.bits >> (63 - count)) >> 1);
+}
+
+// A table lookup: the entry for the next code, its bits consumed. Needs 16 valid bits.
+[[gnu::always_inline]] inline uint32_t lookup_symbol(BitReader& s, const uint32_t* table, unsigned table_bits) {
+  uint32_t entry = table[s.bits >> (64 - table_bits)];
+  if (entry & kEntrySubTable) {
+    consume_bits(s, table_bits);
+    entry = table[(entry >> 16) + peek_bits(s, format::kMaxCodeLength - table_bits)];
+  }
+  consume_bits(s, entry & 0xFF);
+  return entry;
+}
+
+}  // namespace ruvedi::decode

@@ -1,0 +1,72 @@
+// The decoder's caller: it connects the decoder to the archive stream, the
+// output file and the console, and keeps the rules that belong to the
+// program rather than to decoding: the break poll and the text rule on every
+// block of output, the progress format, the error count, and the 5-second
+// wait before "Bad file data" for a garbled entry (a wrong password, most
+// likely, which the wait makes slow to guess).
+#include "files/entry_data.h"
+
+#include "archive/archive_input.h"
+#include "archive/format.h"
+#include "archive/header_reader.h"
+#include "console/console.h"
+#include "console/print.h"
+#include "control/exit_handling.h"
+#include "control/options.h"
+#include "decode/entry_decoder.h"
+#include "files/listing.h"
+#include "platform/console_io.h"
+#include "platform/output_file.h"
+
+namespace ruvedi {
+
+namespace {
+
+// The archive reader as the decoder's byte source.
+size_t read_archive(void*, uint8_t* buffer, size_t count) { return archive_read(buffer, count); }
+void give_back_archive(void*, size_t count) { archive_skip(-static_cast<int64_t>(count)); }
+
+// The output file as the decoder's sink. The CRC covers the bytes as decoded;
+// a text entry from another system loses bit 7 only on its way to the file.
+// Without an open output file (a test) the bytes are only checked.
+void write_output(void*, const uint8_t* bytes, size_t count) {
+  poll_break();
+  if (!platform::output_is_open()) return;
+  bool clear_bit7 = entry_header.file_type == format::kTypeText && entry_header.host_os != format::kHostMsDos;
+  if (!platform::output_write(bytes, count, clear_bit7 ? 0x7F : 0xFF)) fatal_error("Can't write file!  Disk full?");
+}
+
+// "%4d%%" then five backspaces, so each display overwrites the last and the
+// five characters of "OK   " cover the final one.
+void show_progress(void*, uint32_t done) {
+  print("%4d%%\b\b\b\b\b",
+         ratio_per_mille(static_cast<int32_t>(done), static_cast<int32_t>(entry_header.original_size)) / 10);
+  platform::flush_progress();
+}
+
+}  // namespace
+
+void decode_entry_data() {
+  print("%10ld bytes, ", static_cast<long>(entry_header.original_size));
+  uint32_t crc = 0;  // a folder has no data: the CRC of nothing
+  if (entry_header.file_type != format::kTypeDirectory) {
+    DecodeRequest request{&entry_header, run_options.password, {nullptr, read_archive, give_back_archive},
+                          {nullptr, write_output}, {nullptr, run_options.no_progress ? nullptr : show_progress}};
+    DecodeResult result = decode_entry(request);
+    entry_header.compressed_size -= result.bytes_taken;
+    if (result.outcome == DecodeOutcome::kBadData) {
+      if (entry_header.garbled) platform::sleep_seconds(5);
+      fatal_error("Bad file data");
+    }
+    if (result.outcome == DecodeOutcome::kReadFailed) fatal_error("Can't read file!  Damaged file?");
+    crc = result.crc;
+  }
+  if (crc == entry_header.file_crc) {
+    print("OK   \n");
+  } else {
+    print("Data error!\n");
+    count_one(error_count);
+  }
+}
+
+}  // namespace ruvedi
