@@ -29,7 +29,7 @@ namespace ruvedi::pack {
 namespace {
 
 constexpr uint32_t kMinMatch = format::kMinMatch;
-constexpr uint32_t kMaxDepth = 32;  // tree nodes visited per position
+constexpr uint32_t kMaxDepth = 48;  // tree nodes visited per position
 // A match this long is taken as found: the walk stops, and the positions it
 // covers are entered in the trees but not searched (long runs would
 // otherwise cost 256 steps per byte and gain nothing).
