@@ -16,7 +16,9 @@
 // (each constant times a 64-bit half is at most 96 bits: they fit the block),
 // so the message folds down to one block, whose remainder the table finishes.
 // In the bit-reflected order the constants, shifted one place for the
-// instruction's reflected product, are 0x1751997D0 and 0xCCAA009E.
+// instruction's reflected product, are 0x1751997D0 and 0xCCAA009E. Folding
+// over 64 bytes instead (A ahead of B by four blocks) takes x^576 and x^512:
+// 0x154442BD4 and 0x1C6E41596.
 //
 // Check values: table[0][1] = 0x77073096, table[0][255] = 0x2D02EF8D; the CRC
 // of "123456789" is 0xCBF43926.
@@ -45,18 +47,32 @@ uint32_t crc32_bytes(uint32_t crc, const uint8_t* bytes, size_t count) {
 #if defined(__x86_64__)
 bool has_carry_less_multiply;
 
-// Needs count >= 32; leaves fewer than 16 bytes for the caller.
+// Needs count >= 64; leaves fewer than 64 bytes for the caller. Four blocks
+// are folded side by side, 64 bytes apart, so the multiplications overlap;
+// then they fold into one.
+// A block carried ahead over the distance the constants stand for, added to next.
+__attribute__((target("pclmul,sse2"), always_inline)) inline __m128i fold(__m128i block, __m128i constants,
+                                                                          __m128i next) {
+  return _mm_xor_si128(
+      _mm_xor_si128(_mm_clmulepi64_si128(block, constants, 0x00), _mm_clmulepi64_si128(block, constants, 0x11)),
+      next);
+}
+
+inline __m128i load(const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
+
 __attribute__((target("pclmul,sse2"))) uint32_t crc32_fold(uint32_t crc, const uint8_t*& bytes, size_t& count) {
-  const __m128i constants = _mm_set_epi64x(0xCCAA009E, 0x1751997D0);
-  __m128i block = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)),
-                                _mm_cvtsi32_si128(static_cast<int>(crc)));
-  bytes += 16;
-  count -= 16;
-  for (; count >= 16; count -= 16, bytes += 16) {
-    __m128i low = _mm_clmulepi64_si128(block, constants, 0x00);
-    __m128i high = _mm_clmulepi64_si128(block, constants, 0x11);
-    block = _mm_xor_si128(_mm_xor_si128(low, high), _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
+  const __m128i by_four = _mm_set_epi64x(0x1C6E41596, 0x154442BD4);
+  const __m128i by_one = _mm_set_epi64x(0xCCAA009E, 0x1751997D0);
+  __m128i blocks[4];
+  for (int i = 0; i < 4; ++i) blocks[i] = load(bytes + 16 * i);
+  blocks[0] = _mm_xor_si128(blocks[0], _mm_cvtsi32_si128(static_cast<int>(crc)));
+  bytes += 64;
+  count -= 64;
+  for (; count >= 64; count -= 64, bytes += 64) {
+    for (int i = 0; i < 4; ++i) blocks[i] = fold(blocks[i], by_four, load(bytes + 16 * i));
   }
+  __m128i block = blocks[0];
+  for (int i = 1; i < 4; ++i) block = fold(block, by_one, blocks[i]);
   uint8_t last[16];
   _mm_storeu_si128(reinterpret_cast<__m128i*>(last), block);
   return crc32_bytes(0, last, 16);
@@ -82,7 +98,7 @@ void crc_make_table() {
 
 uint32_t crc32_update(uint32_t crc, const uint8_t* bytes, size_t count) {
 #if defined(__x86_64__)
-  if (has_carry_less_multiply && count >= 64) crc = crc32_fold(crc, bytes, count);
+  if (has_carry_less_multiply && count >= 128) crc = crc32_fold(crc, bytes, count);
 #endif
   // Eight bytes per pass (little-endian loads), then the rest one at a time.
   for (; count >= 8; count -= 8, bytes += 8) {

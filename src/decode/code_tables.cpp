@@ -48,8 +48,9 @@ uint32_t symbol_entry(CodeKind kind, unsigned symbol) {
     return (symbol - 253) << 16;  // the match length, 3..256
   }
   if (kind == CodeKind::kPosition && symbol > 0) {
-    // Symbol j: position 2^(j-1) plus j-1 extra bits.
-    return (1u << (symbol - 1 + 16)) | ((symbol - 1) << 8);
+    // Symbol j: position 2^(j-1) plus j-1 extra bits, consumed with the code:
+    // the bit count (bits 0-7) counts them, and the code's length is added.
+    return (1u << (symbol - 1 + 16)) | ((symbol - 1) << 8) | (symbol - 1);
   }
   return symbol << 16;
 }
@@ -94,7 +95,7 @@ bool build_table(CodeKind kind, unsigned symbol_count, unsigned table_bits, uint
     unsigned length = code_lengths[symbol];
     uint32_t entry = symbol_entry(kind, symbol);
     if (length <= table_bits) {
-      fill_entries(table + (code >> sub_bits), 1u << (table_bits - length), entry | length);
+      fill_entries(table + (code >> sub_bits), 1u << (table_bits - length), entry + length);
     } else {
       // Codes sharing their first T bits: a sub-table indexed by the other 16 - T.
       unsigned prefix = code >> sub_bits;
@@ -105,7 +106,7 @@ bool build_table(CodeKind kind, unsigned symbol_count, unsigned table_bits, uint
         table[prefix] = (sub_start << 16) | kEntrySubTable | table_bits;
       }
       unsigned rest = length - table_bits;
-      fill_entries(table + sub_start + (code & ((1u << sub_bits) - 1)), 1u << (sub_bits - rest), entry | rest);
+      fill_entries(table + sub_start + (code & ((1u << sub_bits) - 1)), 1u << (sub_bits - rest), entry + rest);
     }
     code += 1u << (kMaxLength - length);
   }

@@ -30,22 +30,28 @@ namespace {
 
 constexpr unsigned kMaxPosition = format::kMaxMatchPosition;
 
-// Copies a match of length bytes from distance behind out. Whole 8-byte words
-// when the source stays 8 bytes behind; the last word may write up to 7 bytes
-// past the match, into the slack, where nothing has been decoded yet.
-inline uint8_t* copy_match(uint8_t* out, unsigned length, unsigned distance) {
+// Copies a match of length bytes from distance behind out. Whole 16- or 8-byte
+// pieces while the source stays that far behind; the last piece may write up
+// to 15 bytes past the match, into the slack, where nothing has been decoded yet.
+[[gnu::always_inline]] inline uint8_t* copy_match(uint8_t* out, unsigned length, unsigned distance) {
   const uint8_t* from = out - distance;
   uint8_t* end = out + length;
-  if (distance >= 8) {
+  if (distance >= 16) {
     do {
-      memcpy(out, from, 8);
+      __builtin_memcpy(out, from, 16);
+      out += 16;
+      from += 16;
+    } while (out < end);
+  } else if (distance >= 8) {
+    do {
+      __builtin_memcpy(out, from, 8);
       out += 8;
       from += 8;
     } while (out < end);
   } else if (distance == 1) {
     uint64_t word = 0x0101010101010101ull * *from;
     do {
-      memcpy(out, &word, 8);
+      __builtin_memcpy(out, &word, 8);
       out += 8;
     } while (out < end);
   } else {
@@ -54,36 +60,73 @@ inline uint8_t* copy_match(uint8_t* out, unsigned length, unsigned distance) {
   return end;
 }
 
-// Position code and extra bits, as a distance (position + 1); 0 for a code
-// without symbols or a position beyond the window. Needs 31 valid bits.
-inline unsigned decode_distance(BitReader& s) {
-  uint32_t entry = lookup_symbol(s, small_table, kSmallTableBits);
+// A literal/length lookup on bits that hold at least 16 valid bits: the
+// entry, its code consumed.
+[[gnu::always_inline]] inline uint32_t next_literal_or_length(uint64_t& bits, unsigned& bit_count) {
+  uint32_t entry = literal_table[bits >> (64 - kLiteralTableBits)];
+  if (entry & kEntrySubTable) [[unlikely]] {
+    bits <<= kLiteralTableBits;
+    bit_count -= kLiteralTableBits;
+    entry = literal_table[(entry >> 16) + (bits >> (64 + kLiteralTableBits - format::kMaxCodeLength))];
+  }
+  bits <<= entry & 0x3F;
+  bit_count -= entry & 0xFF;
+  return entry;
+}
+
+// Position code and its extra bits (entries count both), as a distance
+// (position + 1); 0 for a code without symbols or a position beyond the
+// window. Needs 31 valid bits.
+[[gnu::always_inline]] inline unsigned next_distance(uint64_t& bits, unsigned& bit_count) {
+  uint32_t entry = small_table[bits >> (64 - kSmallTableBits)];
+  if (entry & kEntrySubTable) [[unlikely]] {
+    bits <<= kSmallTableBits;
+    bit_count -= kSmallTableBits;
+    entry = small_table[(entry >> 16) + (bits >> (64 + kSmallTableBits - format::kMaxCodeLength))];
+  }
+  unsigned total = entry & 0xFF;
   unsigned extra = (entry >> 8) & 0xF;
-  unsigned position = (entry >> 16) + peek_bits(s, extra);
-  consume_bits(s, extra);
+  unsigned position = (entry >> 16) + static_cast<unsigned>(((bits >> 1) >> (63 - total)) & ((1u << extra) - 1));
+  bits <<= total;
+  bit_count -= total;
   if ((entry & kEntryInvalid) || position > kMaxPosition) return 0;
   return position + 1;
+}
+
+// Makes the careful step's conditions on the shared state: a block header
+// read when the block is done, then at least 47 valid bits. False for bad data.
+[[gnu::noinline]] bool prepare_careful_step() {
+  if (state.block_symbols_left == 0 && !read_block_header()) return false;
+  if (state.reader.bit_count < 47) refill_careful();
+  return true;
 }
 
 }  // namespace
 
 uint8_t* decode_symbols(uint8_t* out, uint8_t* stop) {
-  BitReader s = state.reader;
+  // The reader's fields as separate locals, so that each lives in a register.
+  uint64_t bits = state.reader.bits;
+  unsigned bit_count = state.reader.bit_count;
+  const uint8_t* in_next = state.reader.in_next;
+  const uint8_t* in_end = state.reader.in_end;
   uint32_t block_left = state.block_symbols_left;
   while (out < stop) {
     uint32_t entry;
-    if (s.in_end - s.in_next >= 16 && block_left >= 3 && stop - out >= 3) {
-      // Fast: up to three literals, or up to two literals and a match.
-      refill_word(s);
-      entry = lookup_symbol(s, literal_table, kLiteralTableBits);
+    if (in_end - in_next >= 16 && block_left >= 3 && stop - out >= 3) {
+      // Fast: one refill gives 56 bits, for up to three literals, or up to
+      // two literals and a length code (48), refilled for the position if needed.
+      bits |= load_big_endian64(in_next) >> bit_count;
+      in_next += (63 - bit_count) >> 3;
+      bit_count |= 56;
+      entry = next_literal_or_length(bits, bit_count);
       --block_left;
       if (entry & kEntryLiteral) {
         *out++ = static_cast<uint8_t>(entry >> 16);
-        entry = lookup_symbol(s, literal_table, kLiteralTableBits);
+        entry = next_literal_or_length(bits, bit_count);
         --block_left;
         if (entry & kEntryLiteral) {
           *out++ = static_cast<uint8_t>(entry >> 16);
-          entry = lookup_symbol(s, literal_table, kLiteralTableBits);
+          entry = next_literal_or_length(bits, bit_count);
           --block_left;
           if (entry & kEntryLiteral) {
             *out++ = static_cast<uint8_t>(entry >> 16);
@@ -91,31 +134,39 @@ uint8_t* decode_symbols(uint8_t* out, uint8_t* stop) {
           }
         }
       }
-      if (entry & kEntryInvalid) break;
-      if (s.bit_count < 31) refill_word(s);
-    } else {
-      // Careful: one symbol. The block header and the careful refill work on
-      // the shared state.
-      state.reader = s;
-      if (block_left == 0) {
-        if (!read_block_header()) return nullptr;
-        block_left = state.block_symbols_left;
+      if (bit_count < 31) {
+        bits |= load_big_endian64(in_next) >> bit_count;
+        in_next += (63 - bit_count) >> 3;
+        bit_count |= 56;
       }
-      if (state.reader.bit_count < 47) refill_careful();
-      s = state.reader;
-      entry = lookup_symbol(s, literal_table, kLiteralTableBits);
+    } else {
+      // Careful: one symbol, with the block header and the refill done on
+      // the shared state.
+      state.reader.bits = bits;
+      state.reader.bit_count = bit_count;
+      state.reader.in_next = in_next;
+      state.block_symbols_left = block_left;
+      if (!prepare_careful_step()) return nullptr;
+      bits = state.reader.bits;
+      bit_count = state.reader.bit_count;
+      in_next = state.reader.in_next;
+      in_end = state.reader.in_end;
+      block_left = state.block_symbols_left;
+      entry = next_literal_or_length(bits, bit_count);
       --block_left;
-      if (entry & kEntryInvalid) break;
       if (entry & kEntryLiteral) {
         *out++ = static_cast<uint8_t>(entry >> 16);
         continue;
       }
     }
-    unsigned distance = decode_distance(s);
-    if (distance == 0) break;
+    if (entry & kEntryInvalid) [[unlikely]] break;
+    unsigned distance = next_distance(bits, bit_count);
+    if (distance == 0) [[unlikely]] break;
     out = copy_match(out, entry >> 16, distance);
   }
-  state.reader = s;
+  state.reader.bits = bits;
+  state.reader.bit_count = bit_count;
+  state.reader.in_next = in_next;
   state.block_symbols_left = block_left;
   if (out < stop) {  // the loop ends early only on bad data
     bad_data();
