@@ -60,10 +60,10 @@ constexpr unsigned kMaxPosition = format::kMaxMatchPosition;
   return end;
 }
 
-// A literal/length lookup on bits that hold at least 16 valid bits: the
-// entry, its code consumed.
-[[gnu::always_inline]] inline uint32_t next_literal_or_length(uint64_t& bits, unsigned& bit_count) {
-  uint32_t entry = literal_table[bits >> (64 - kLiteralTableBits)];
+// The rest of a literal/length lookup, given the main table's entry for the
+// next bits: the sub-table step if there is one, then the code consumed.
+// Needs 16 valid bits.
+[[gnu::always_inline]] inline uint32_t finish_literal_or_length(uint32_t entry, uint64_t& bits, unsigned& bit_count) {
   if (entry & kEntrySubTable) [[unlikely]] {
     bits <<= kLiteralTableBits;
     bit_count -= kLiteralTableBits;
@@ -73,6 +73,24 @@ constexpr unsigned kMaxPosition = format::kMaxMatchPosition;
   bit_count -= entry & 0xFF;
   return entry;
 }
+
+// The main table's entry for the next bits. Needs 11 valid bits, and stays
+// right when a refill adds bits below them.
+[[gnu::always_inline]] inline uint32_t look_up_literal_or_length(uint64_t bits) {
+  return literal_table[bits >> (64 - kLiteralTableBits)];
+}
+
+[[gnu::always_inline]] inline uint32_t next_literal_or_length(uint64_t& bits, unsigned& bit_count) {
+  return finish_literal_or_length(look_up_literal_or_length(bits), bits, bit_count);
+}
+
+// Fills the bit buffer to 56..63 valid bits from 8 readable bytes.
+#define RUVEDI_REFILL()                                  \
+  do {                                                   \
+    bits |= load_big_endian64(in_next) >> bit_count;     \
+    in_next += (63 - bit_count) >> 3;                    \
+    bit_count |= 56;                                     \
+  } while (0)
 
 // Position code and its extra bits (entries count both), as a distance
 // (position + 1); 0 for a code without symbols or a position beyond the
@@ -111,18 +129,18 @@ uint8_t* decode_symbols(uint8_t* out, uint8_t* stop) {
   const uint8_t* in_end = state.reader.in_end;
   uint32_t block_left = state.block_symbols_left;
   while (out < stop) {
-    uint32_t entry;
     if (in_end - in_next >= 16 && block_left >= 3 && stop - out >= 3) {
-      // Fast: one refill gives 56 bits, for up to three literals, or up to
-      // two literals and a length code (48), refilled for the position if needed.
-      bits |= load_big_endian64(in_next) >> bit_count;
-      in_next += (63 - bit_count) >> 3;
-      bit_count |= 56;
-      entry = next_literal_or_length(bits, bit_count);
-      --block_left;
-      if (entry & kEntryLiteral) {
-        *out++ = static_cast<uint8_t>(entry >> 16);
-        entry = next_literal_or_length(bits, bit_count);
+      // Fast: at most two literal/length symbols per pass, so 16 bytes of
+      // input cover its two refills, the block its symbols and the output
+      // the literals before a match. The next symbol's entry is looked up
+      // before the refill, which then runs beside the table load: the refill
+      // only adds bits below the 24 or more still valid.
+      const uint8_t* in_fast_end = in_end - 16;
+      uint8_t* out_fast_end = stop - 3;
+      RUVEDI_REFILL();
+      uint32_t entry = look_up_literal_or_length(bits);
+      do {
+        entry = finish_literal_or_length(entry, bits, bit_count);
         --block_left;
         if (entry & kEntryLiteral) {
           *out++ = static_cast<uint8_t>(entry >> 16);
@@ -130,49 +148,56 @@ uint8_t* decode_symbols(uint8_t* out, uint8_t* stop) {
           --block_left;
           if (entry & kEntryLiteral) {
             *out++ = static_cast<uint8_t>(entry >> 16);
+            entry = look_up_literal_or_length(bits);
+            RUVEDI_REFILL();
             continue;
           }
         }
-      }
-      if (bit_count < 31) {
-        bits |= load_big_endian64(in_next) >> bit_count;
-        in_next += (63 - bit_count) >> 3;
-        bit_count |= 56;
-      }
-    } else {
-      // Careful: one symbol, with the block header and the refill done on
-      // the shared state.
-      state.reader.bits = bits;
-      state.reader.bit_count = bit_count;
-      state.reader.in_next = in_next;
-      state.block_symbols_left = block_left;
-      if (!prepare_careful_step()) return nullptr;
-      bits = state.reader.bits;
-      bit_count = state.reader.bit_count;
-      in_next = state.reader.in_next;
-      in_end = state.reader.in_end;
-      block_left = state.block_symbols_left;
-      entry = next_literal_or_length(bits, bit_count);
-      --block_left;
-      if (entry & kEntryLiteral) {
-        *out++ = static_cast<uint8_t>(entry >> 16);
-        continue;
-      }
+        if (entry & kEntryInvalid) [[unlikely]] goto bad;
+        if (bit_count < 31) RUVEDI_REFILL();
+        unsigned distance = next_distance(bits, bit_count);
+        if (distance == 0) [[unlikely]] goto bad;
+        unsigned length = entry >> 16;
+        entry = look_up_literal_or_length(bits);
+        RUVEDI_REFILL();
+        out = copy_match(out, length, distance);
+      } while (in_next <= in_fast_end && out <= out_fast_end && block_left >= 3);
+      continue;
     }
-    if (entry & kEntryInvalid) [[unlikely]] break;
+    // Careful: one symbol, with the block header and the refill done on the
+    // shared state.
+    state.reader.bits = bits;
+    state.reader.bit_count = bit_count;
+    state.reader.in_next = in_next;
+    state.block_symbols_left = block_left;
+    if (!prepare_careful_step()) return nullptr;
+    bits = state.reader.bits;
+    bit_count = state.reader.bit_count;
+    in_next = state.reader.in_next;
+    in_end = state.reader.in_end;
+    block_left = state.block_symbols_left;
+    uint32_t entry = next_literal_or_length(bits, bit_count);
+    --block_left;
+    if (entry & kEntryLiteral) {
+      *out++ = static_cast<uint8_t>(entry >> 16);
+      continue;
+    }
+    if (entry & kEntryInvalid) goto bad;
     unsigned distance = next_distance(bits, bit_count);
-    if (distance == 0) [[unlikely]] break;
-    out = copy_match(out, entry >> 16, distance);
+    if (distance == 0) goto bad;
+    const uint8_t* from = out - distance;
+    for (unsigned length = entry >> 16; length > 0; --length) *out++ = *from++;
   }
   state.reader.bits = bits;
   state.reader.bit_count = bit_count;
   state.reader.in_next = in_next;
   state.block_symbols_left = block_left;
-  if (out < stop) {  // the loop ends early only on bad data
-    bad_data();
-    return nullptr;
-  }
   return out;
+bad:
+  bad_data();
+  return nullptr;
 }
+
+#undef RUVEDI_REFILL
 
 }  // namespace ruvedi::decode
