@@ -55,8 +55,15 @@ uint32_t symbol_entry(CodeKind kind, unsigned symbol) {
   return symbol << 16;
 }
 
+// count is a power of two; from four on, whole 16-byte stores.
 void fill_entries(uint32_t* table, size_t count, uint32_t entry) {
-  for (size_t i = 0; i < count; ++i) table[i] = entry;
+  if (count < 4) {
+    for (size_t i = 0; i < count; ++i) table[i] = entry;
+    return;
+  }
+  typedef uint32_t Four __attribute__((vector_size(16)));
+  Four four = {entry, entry, entry, entry};
+  for (size_t i = 0; i < count; i += 4) __builtin_memcpy(table + i, &four, 16);
 }
 
 bool build_table(CodeKind kind, unsigned symbol_count, unsigned table_bits, uint32_t* table) {

@@ -60,10 +60,10 @@ void flush_reached_windows() {
   }
 }
 
-// Copies count bytes forward, eight at a time (the program's own memcpy goes
+// Copies count bytes forward, sixteen at a time (the program's own memcpy goes
 // byte by byte); to lies below from, and the ranges do not overlap.
 void copy_forward(uint8_t* to, const uint8_t* from, size_t count) {
-  for (; count >= 8; count -= 8, to += 8, from += 8) __builtin_memcpy(to, from, 8);
+  for (; count >= 16; count -= 16, to += 16, from += 16) __builtin_memcpy(to, from, 16);
   while (count-- > 0) *to++ = *from++;
 }
 
