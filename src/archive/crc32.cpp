@@ -60,19 +60,25 @@ __attribute__((target("pclmul,sse2"), always_inline)) inline __m128i fold(__m128
 
 inline __m128i load(const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
 
-__attribute__((target("pclmul,sse2"))) uint32_t crc32_fold(uint32_t crc, const uint8_t*& bytes, size_t& count) {
+__attribute__((target("pclmul,sse2"))) uint32_t crc32_fold(uint32_t crc, const uint8_t*& bytes_ref, size_t& count_ref) {
+  // Locals and four named blocks, so that all of it stays in registers.
+  const uint8_t* bytes = bytes_ref;
+  size_t count = count_ref;
   const __m128i by_four = _mm_set_epi64x(0x1C6E41596, 0x154442BD4);
   const __m128i by_one = _mm_set_epi64x(0xCCAA009E, 0x1751997D0);
-  __m128i blocks[4];
-  for (int i = 0; i < 4; ++i) blocks[i] = load(bytes + 16 * i);
-  blocks[0] = _mm_xor_si128(blocks[0], _mm_cvtsi32_si128(static_cast<int>(crc)));
-  bytes += 64;
-  count -= 64;
-  for (; count >= 64; count -= 64, bytes += 64) {
-    for (int i = 0; i < 4; ++i) blocks[i] = fold(blocks[i], by_four, load(bytes + 16 * i));
+  __m128i block0 = _mm_xor_si128(load(bytes), _mm_cvtsi32_si128(static_cast<int>(crc)));
+  __m128i block1 = load(bytes + 16);
+  __m128i block2 = load(bytes + 32);
+  __m128i block3 = load(bytes + 48);
+  for (bytes += 64, count -= 64; count >= 64; count -= 64, bytes += 64) {
+    block0 = fold(block0, by_four, load(bytes));
+    block1 = fold(block1, by_four, load(bytes + 16));
+    block2 = fold(block2, by_four, load(bytes + 32));
+    block3 = fold(block3, by_four, load(bytes + 48));
   }
-  __m128i block = blocks[0];
-  for (int i = 1; i < 4; ++i) block = fold(block, by_one, blocks[i]);
+  __m128i block = fold(fold(fold(block0, by_one, block1), by_one, block2), by_one, block3);
+  bytes_ref = bytes;
+  count_ref = count;
   uint8_t last[16];
   _mm_storeu_si128(reinterpret_cast<__m128i*>(last), block);
   return crc32_bytes(0, last, 16);
