@@ -40,6 +40,10 @@ constexpr unsigned kLiteralSymbols = format::kLiteralLengthSymbols;
 enum class CodeKind { kPreCode, kLiteralLength, kPosition };
 
 uint8_t code_lengths[kLiteralSymbols];
+// How many symbols have each length, counted as the lengths are read (a
+// small code's length field can say up to 20).
+constexpr unsigned kMaxLengthField = 20;
+unsigned length_count[kMaxLengthField + 1];
 
 // What a symbol's table entry holds, apart from its bit count.
 uint32_t symbol_entry(CodeKind kind, unsigned symbol) {
@@ -67,55 +71,45 @@ void fill_entries(uint32_t* table, size_t count, uint32_t entry) {
 }
 
 bool build_table(CodeKind kind, unsigned symbol_count, unsigned table_bits, uint32_t* table) {
-  unsigned count[kMaxLength + 1] = {};
-  for (unsigned s = 0; s < symbol_count; ++s) {
-    if (code_lengths[s] > kMaxLength) return bad_data();
-    ++count[code_lengths[s]];
+  const unsigned* count = length_count;
+  for (unsigned length = kMaxLength + 1; length <= kMaxLengthField; ++length) {
+    if (count[length] != 0) return bad_data();
   }
-  // A proper code fills the 16-bit code space exactly: the sum of 2^(16-L) is 65536.
+  // Each length's first code, left-aligned in 16 bits. A proper code fills the
+  // 16-bit code space exactly: the sum of 2^(16-L) is 65536.
+  uint32_t next_code[kMaxLength + 1];
   uint32_t space = 0;
-  for (unsigned length = 1; length <= kMaxLength; ++length) space += count[length] << (kMaxLength - length);
+  for (unsigned length = 1; length <= kMaxLength; ++length) {
+    next_code[length] = space;
+    space += count[length] << (kMaxLength - length);
+  }
   if (space == 0) {
     fill_entries(table, 1u << table_bits, kEntryInvalid);
     return true;
   }
   if (space != 1u << kMaxLength) return bad_data();
 
-  // Symbols in canonical order (by length, then symbol), and each one's code
-  // left-aligned in 16 bits.
-  uint16_t sorted[kLiteralSymbols];
-  unsigned offset[kMaxLength + 1];
-  offset[1] = 0;
-  for (unsigned length = 1; length < kMaxLength; ++length) offset[length + 1] = offset[length] + count[length];
-  for (unsigned s = 0; s < symbol_count; ++s) {
-    if (code_lengths[s] != 0) sorted[offset[code_lengths[s]]++] = static_cast<uint16_t>(s);
-  }
-  unsigned used = offset[kMaxLength];
-
-  uint32_t code = 0;  // left-aligned in 16 bits
-  unsigned next_free = 1u << table_bits;
+  // Codes are canonical: those of one length follow each other in symbol
+  // order, after every shorter one. So the codes longer than T bits come last
+  // and start on a T-bit boundary, two or more under each T-bit prefix, and
+  // each prefix's sub-table can sit at a place fixed by the prefix alone.
   unsigned sub_bits = kMaxLength - table_bits;
-  unsigned sub_prefix = ~0u;
-  unsigned sub_start = 0;
-  for (unsigned i = 0; i < used; ++i) {
-    unsigned symbol = sorted[i];
+  unsigned first_long_prefix = next_code[table_bits + 1] >> sub_bits;
+  for (unsigned symbol = 0; symbol < symbol_count; ++symbol) {
     unsigned length = code_lengths[symbol];
+    if (length == 0) continue;
+    uint32_t code = next_code[length];
+    next_code[length] = code + (1u << (kMaxLength - length));
     uint32_t entry = symbol_entry(kind, symbol);
     if (length <= table_bits) {
       fill_entries(table + (code >> sub_bits), 1u << (table_bits - length), entry + length);
     } else {
-      // Codes sharing their first T bits: a sub-table indexed by the other 16 - T.
       unsigned prefix = code >> sub_bits;
-      if (prefix != sub_prefix) {
-        sub_prefix = prefix;
-        sub_start = next_free;
-        next_free += 1u << sub_bits;
-        table[prefix] = (sub_start << 16) | kEntrySubTable | table_bits;
-      }
+      unsigned sub_start = (1u << table_bits) + ((prefix - first_long_prefix) << sub_bits);
+      table[prefix] = (sub_start << 16) | kEntrySubTable | table_bits;
       unsigned rest = length - table_bits;
       fill_entries(table + sub_start + (code & ((1u << sub_bits) - 1)), 1u << (sub_bits - rest), entry + rest);
     }
-    code += 1u << (kMaxLength - length);
   }
   return true;
 }
@@ -145,6 +139,7 @@ bool read_small_code(CodeKind kind, unsigned symbol_count, unsigned special_inde
     return true;
   }
   if (sent > symbol_count) return bad_data();
+  memset(length_count, 0, sizeof length_count);
   unsigned i = 0;
   while (i < sent) {
     if (state.reader.bit_count < 17) refill_careful();
@@ -156,6 +151,7 @@ bool read_small_code(CodeKind kind, unsigned symbol_count, unsigned special_inde
     }
     consume_bits(state.reader, length < 7 ? 3 : length - 3);
     code_lengths[i++] = static_cast<uint8_t>(length);
+    ++length_count[length];
     if (i == special_index) {
       unsigned zeros = take_bits(2);
       if (i + zeros > symbol_count) return bad_data();
@@ -175,12 +171,14 @@ bool read_literal_code() {
     return true;
   }
   if (sent > kLiteralSymbols) return bad_data();
+  memset(length_count, 0, sizeof length_count);
   unsigned i = 0;
   while (i < sent) {
     uint32_t symbol = lookup_careful(kSmallTableBits, small_table);
     if (symbol == kEntryInvalid) return bad_data();
     if (symbol >= 3) {
       code_lengths[i++] = static_cast<uint8_t>(symbol - 2);
+      ++length_count[symbol - 2];
       continue;
     }
     unsigned zeros = symbol == 0 ? 1 : symbol == 1 ? 3 + take_bits(4) : 20 + take_bits(9);
