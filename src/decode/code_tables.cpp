@@ -44,6 +44,23 @@ uint8_t code_lengths[kLiteralSymbols];
 // small code's length field can say up to 20).
 constexpr unsigned kMaxLengthField = 20;
 unsigned length_count[kMaxLengthField + 1];
+// The symbols with a code (length above 0), in symbol order, listed as they
+// are read so that the table is built without passing over the others.
+uint16_t coded_symbols[kLiteralSymbols];
+unsigned coded_count;
+
+void start_code() {
+  memset(length_count, 0, sizeof length_count);
+  coded_count = 0;
+}
+
+// Symbol i has length (0..20).
+void set_length(unsigned i, unsigned length) {
+  code_lengths[i] = static_cast<uint8_t>(length);
+  ++length_count[length];
+  coded_symbols[coded_count] = static_cast<uint16_t>(i);
+  coded_count += length != 0;
+}
 
 // What a symbol's table entry holds, apart from its bit count.
 uint32_t symbol_entry(CodeKind kind, unsigned symbol) {
@@ -70,7 +87,7 @@ void fill_entries(uint32_t* table, size_t count, uint32_t entry) {
   for (size_t i = 0; i < count; i += 4) __builtin_memcpy(table + i, &four, 16);
 }
 
-bool build_table(CodeKind kind, unsigned symbol_count, unsigned table_bits, uint32_t* table) {
+bool build_table(CodeKind kind, unsigned table_bits, uint32_t* table) {
   const unsigned* count = length_count;
   for (unsigned length = kMaxLength + 1; length <= kMaxLengthField; ++length) {
     if (count[length] != 0) return bad_data();
@@ -95,9 +112,9 @@ bool build_table(CodeKind kind, unsigned symbol_count, unsigned table_bits, uint
   // each prefix's sub-table can sit at a place fixed by the prefix alone.
   unsigned sub_bits = kMaxLength - table_bits;
   unsigned first_long_prefix = next_code[table_bits + 1] >> sub_bits;
-  for (unsigned symbol = 0; symbol < symbol_count; ++symbol) {
+  for (unsigned i = 0; i < coded_count; ++i) {
+    unsigned symbol = coded_symbols[i];
     unsigned length = code_lengths[symbol];
-    if (length == 0) continue;
     uint32_t code = next_code[length];
     next_code[length] = code + (1u << (kMaxLength - length));
     uint32_t entry = symbol_entry(kind, symbol);
@@ -139,7 +156,7 @@ bool read_small_code(CodeKind kind, unsigned symbol_count, unsigned special_inde
     return true;
   }
   if (sent > symbol_count) return bad_data();
-  memset(length_count, 0, sizeof length_count);
+  start_code();
   unsigned i = 0;
   while (i < sent) {
     if (state.reader.bit_count < 17) refill_careful();
@@ -150,8 +167,7 @@ bool read_small_code(CodeKind kind, unsigned symbol_count, unsigned special_inde
       length += static_cast<unsigned>(__builtin_clzll(ones));
     }
     consume_bits(state.reader, length < 7 ? 3 : length - 3);
-    code_lengths[i++] = static_cast<uint8_t>(length);
-    ++length_count[length];
+    set_length(i++, length);
     if (i == special_index) {
       unsigned zeros = take_bits(2);
       if (i + zeros > symbol_count) return bad_data();
@@ -159,7 +175,7 @@ bool read_small_code(CodeKind kind, unsigned symbol_count, unsigned special_inde
     }
   }
   memset(code_lengths + i, 0, symbol_count - i);
-  return build_table(kind, symbol_count, kSmallTableBits, small_table);
+  return build_table(kind, kSmallTableBits, small_table);
 }
 
 bool read_literal_code() {
@@ -171,14 +187,13 @@ bool read_literal_code() {
     return true;
   }
   if (sent > kLiteralSymbols) return bad_data();
-  memset(length_count, 0, sizeof length_count);
+  start_code();
   unsigned i = 0;
   while (i < sent) {
     uint32_t symbol = lookup_careful(kSmallTableBits, small_table);
     if (symbol == kEntryInvalid) return bad_data();
     if (symbol >= 3) {
-      code_lengths[i++] = static_cast<uint8_t>(symbol - 2);
-      ++length_count[symbol - 2];
+      set_length(i++, symbol - 2);
       continue;
     }
     unsigned zeros = symbol == 0 ? 1 : symbol == 1 ? 3 + take_bits(4) : 20 + take_bits(9);
@@ -187,7 +202,7 @@ bool read_literal_code() {
     i += zeros;
   }
   memset(code_lengths + i, 0, kLiteralSymbols - i);
-  return build_table(CodeKind::kLiteralLength, kLiteralSymbols, kLiteralTableBits, literal_table);
+  return build_table(CodeKind::kLiteralLength, kLiteralTableBits, literal_table);
 }
 
 }  // namespace
