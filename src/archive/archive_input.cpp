@@ -26,20 +26,29 @@ size_t buffer_length;
 size_t next;
 bool beyond_reach;  // the last seek failed: reads meet the end of the file until the next seek
 
-// Reads into the buffer from its current end; false at the end of the file.
-bool refill() {
+// Empties the buffer, its start moved past what it held, then reads count
+// bytes (at most) to where: the buffer itself, or for a large read the
+// caller's memory, which saves a copy and most system calls. Either way the
+// descriptor's offset stays buffer_start + buffer_length. Returns the count
+// read, 0 at the end of the file.
+size_t read_on(uint8_t* where, size_t count) {
   buffer_start += buffer_length;
   buffer_length = 0;
   next = 0;
-  if (beyond_reach) return false;
-  for (;;) {
-    long got = sys::read(input_descriptor, buffer, sizeof buffer);
-    if (got == -EINTR) continue;
-    if (got <= 0) return false;
+  if (beyond_reach) return 0;
+  long got;
+  do got = sys::read(input_descriptor, where, count);
+  while (got == -EINTR);
+  if (got <= 0) return 0;
+  if (where == buffer) {
     buffer_length = static_cast<size_t>(got);
-    return true;
+  } else {
+    buffer_start += static_cast<uint64_t>(got);
   }
+  return static_cast<size_t>(got);
 }
+
+bool refill() { return read_on(buffer, sizeof buffer) > 0; }
 
 }  // namespace
 
@@ -66,6 +75,12 @@ int archive_get_byte() {
 size_t archive_read(uint8_t* destination, size_t count) {
   size_t done = 0;
   while (done < count) {
+    if (next == buffer_length && count - done >= sizeof buffer) {
+      size_t got = read_on(destination + done, count - done);
+      if (got == 0) break;
+      done += got;
+      continue;
+    }
     if (next == buffer_length && !refill()) break;
     size_t chunk = buffer_length - next;
     if (chunk > count - done) chunk = count - done;
