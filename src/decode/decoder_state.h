@@ -105,6 +105,11 @@ bool read_block_header();
 // Decodes symbols until the output reaches stop (symbol_loop.cpp); nullptr for bad data.
 uint8_t* decode_symbols(uint8_t* out, uint8_t* stop);
 
+// Decodes one symbol on the shared state with every check, a block header
+// first when the block is done (careful_step.cpp); nullptr for bad data,
+// after bad_data().
+uint8_t* decode_one_symbol(uint8_t* out);
+
 // The helpers below are the symbol loop's steps: always inlined, whatever the
 // optimisation level of the file or of link-time optimisation.
 [[gnu::always_inline]] inline uint64_t load_big_endian64(const uint8_t* p) {
@@ -140,6 +145,49 @@ uint8_t* decode_symbols(uint8_t* out, uint8_t* stop);
   }
   consume_bits(s, entry & 0xFF);
   return entry;
+}
+
+// The rest of a literal/length lookup, given the main table's entry for the
+// next bits: the sub-table step if there is one, then the code consumed.
+// Needs 16 valid bits.
+[[gnu::always_inline]] inline uint32_t finish_literal_or_length(uint32_t entry, uint64_t& bits, unsigned& bit_count) {
+  if (entry & kEntrySubTable) [[unlikely]] {
+    bits <<= kLiteralTableBits;
+    bit_count -= kLiteralTableBits;
+    entry = literal_table[(entry >> 16) + (bits >> (64 + kLiteralTableBits - format::kMaxCodeLength))];
+  }
+  bits <<= entry & 0x3F;
+  bit_count -= entry & 0xFF;
+  return entry;
+}
+
+// The main table's entry for the next bits. Needs 11 valid bits, and stays
+// right when a refill adds bits below them.
+[[gnu::always_inline]] inline uint32_t look_up_literal_or_length(uint64_t bits) {
+  return literal_table[bits >> (64 - kLiteralTableBits)];
+}
+
+[[gnu::always_inline]] inline uint32_t next_literal_or_length(uint64_t& bits, unsigned& bit_count) {
+  return finish_literal_or_length(look_up_literal_or_length(bits), bits, bit_count);
+}
+
+// Position code and its extra bits (entries count both), as a distance
+// (position + 1); 0 for a code without symbols or a position beyond the
+// window. Needs 31 valid bits.
+[[gnu::always_inline]] inline unsigned next_distance(uint64_t& bits, unsigned& bit_count) {
+  uint32_t entry = small_table[bits >> (64 - kSmallTableBits)];
+  if (entry & kEntrySubTable) [[unlikely]] {
+    bits <<= kSmallTableBits;
+    bit_count -= kSmallTableBits;
+    entry = small_table[(entry >> 16) + (bits >> (64 + kSmallTableBits - format::kMaxCodeLength))];
+  }
+  unsigned total = entry & 0xFF;
+  unsigned extra = (entry >> 8) & 0xF;
+  unsigned position = (entry >> 16) + static_cast<unsigned>(((bits >> 1) >> (63 - total)) & ((1u << extra) - 1));
+  bits <<= total;
+  bit_count -= total;
+  if ((entry & kEntryInvalid) || position > format::kMaxMatchPosition) return 0;
+  return position + 1;
 }
 
 }  // namespace ruvedi::decode

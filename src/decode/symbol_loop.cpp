@@ -28,8 +28,6 @@ namespace ruvedi::decode {
 
 namespace {
 
-constexpr unsigned kMaxPosition = format::kMaxMatchPosition;
-
 // Copies a match of length bytes from distance behind out. Whole 16- or 8-byte
 // pieces while the source stays that far behind; the last piece may write up
 // to 15 bytes past the match, into the slack, where nothing has been decoded yet.
@@ -60,30 +58,6 @@ constexpr unsigned kMaxPosition = format::kMaxMatchPosition;
   return end;
 }
 
-// The rest of a literal/length lookup, given the main table's entry for the
-// next bits: the sub-table step if there is one, then the code consumed.
-// Needs 16 valid bits.
-[[gnu::always_inline]] inline uint32_t finish_literal_or_length(uint32_t entry, uint64_t& bits, unsigned& bit_count) {
-  if (entry & kEntrySubTable) [[unlikely]] {
-    bits <<= kLiteralTableBits;
-    bit_count -= kLiteralTableBits;
-    entry = literal_table[(entry >> 16) + (bits >> (64 + kLiteralTableBits - format::kMaxCodeLength))];
-  }
-  bits <<= entry & 0x3F;
-  bit_count -= entry & 0xFF;
-  return entry;
-}
-
-// The main table's entry for the next bits. Needs 11 valid bits, and stays
-// right when a refill adds bits below them.
-[[gnu::always_inline]] inline uint32_t look_up_literal_or_length(uint64_t bits) {
-  return literal_table[bits >> (64 - kLiteralTableBits)];
-}
-
-[[gnu::always_inline]] inline uint32_t next_literal_or_length(uint64_t& bits, unsigned& bit_count) {
-  return finish_literal_or_length(look_up_literal_or_length(bits), bits, bit_count);
-}
-
 // Fills the bit buffer to 56..63 valid bits from 8 readable bytes.
 #define RUVEDI_REFILL()                                  \
   do {                                                   \
@@ -91,33 +65,6 @@ constexpr unsigned kMaxPosition = format::kMaxMatchPosition;
     in_next += (63 - bit_count) >> 3;                    \
     bit_count |= 56;                                     \
   } while (0)
-
-// Position code and its extra bits (entries count both), as a distance
-// (position + 1); 0 for a code without symbols or a position beyond the
-// window. Needs 31 valid bits.
-[[gnu::always_inline]] inline unsigned next_distance(uint64_t& bits, unsigned& bit_count) {
-  uint32_t entry = small_table[bits >> (64 - kSmallTableBits)];
-  if (entry & kEntrySubTable) [[unlikely]] {
-    bits <<= kSmallTableBits;
-    bit_count -= kSmallTableBits;
-    entry = small_table[(entry >> 16) + (bits >> (64 + kSmallTableBits - format::kMaxCodeLength))];
-  }
-  unsigned total = entry & 0xFF;
-  unsigned extra = (entry >> 8) & 0xF;
-  unsigned position = (entry >> 16) + static_cast<unsigned>(((bits >> 1) >> (63 - total)) & ((1u << extra) - 1));
-  bits <<= total;
-  bit_count -= total;
-  if ((entry & kEntryInvalid) || position > kMaxPosition) return 0;
-  return position + 1;
-}
-
-// Makes the careful step's conditions on the shared state: a block header
-// read when the block is done, then at least 47 valid bits. False for bad data.
-[[gnu::noinline]] bool prepare_careful_step() {
-  if (state.block_symbols_left == 0 && !read_block_header()) return false;
-  if (state.reader.bit_count < 47) refill_careful();
-  return true;
-}
 
 }  // namespace
 
@@ -164,29 +111,18 @@ uint8_t* decode_symbols(uint8_t* out, uint8_t* stop) {
       } while (in_next <= in_fast_end && out <= out_fast_end && block_left >= 3);
       continue;
     }
-    // Careful: one symbol, with the block header and the refill done on the
-    // shared state.
+    // Careful: one symbol, on the shared state.
     state.reader.bits = bits;
     state.reader.bit_count = bit_count;
     state.reader.in_next = in_next;
     state.block_symbols_left = block_left;
-    if (!prepare_careful_step()) return nullptr;
+    out = decode_one_symbol(out);
+    if (out == nullptr) return nullptr;
     bits = state.reader.bits;
     bit_count = state.reader.bit_count;
     in_next = state.reader.in_next;
     in_end = state.reader.in_end;
     block_left = state.block_symbols_left;
-    uint32_t entry = next_literal_or_length(bits, bit_count);
-    --block_left;
-    if (entry & kEntryLiteral) {
-      *out++ = static_cast<uint8_t>(entry >> 16);
-      continue;
-    }
-    if (entry & kEntryInvalid) goto bad;
-    unsigned distance = next_distance(bits, bit_count);
-    if (distance == 0) goto bad;
-    const uint8_t* from = out - distance;
-    for (unsigned length = entry >> 16; length > 0; --length) *out++ = *from++;
   }
   state.reader.bits = bits;
   state.reader.bit_count = bit_count;
