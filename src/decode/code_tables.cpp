@@ -19,7 +19,8 @@
 // Codes are canonical and read MSB first. A table is indexed by the next T
 // stream bits (11 for the literal/length code, 8 for the small ones); a code
 // of L <= T bits fills 2^(T-L) entries; longer codes sharing their first T
-// bits get a sub-table indexed by the remaining 16 - T bits.
+// bits get a sub-table indexed by the remaining 16 - T bits. A position's
+// entries count its extra bits with its code, so both are consumed at once.
 //
 // Damage is refused the same way throughout: lengths above 16, a set of
 // lengths that does not fill the code space exactly, counts above the symbol

@@ -28,13 +28,14 @@ constexpr unsigned kWindowSize = format::kWindowSize;
 constexpr unsigned kChunkWindows = 4;
 constexpr unsigned kChunkSize = kChunkWindows * kWindowSize;
 // Room past a chunk for the last symbol that starts inside it (256 bytes) and
-// the up to 7 bytes a word-wise match copy writes beyond its end.
+// the up to 15 bytes a match copy by 16-byte pieces writes beyond its end.
 constexpr unsigned kOutputSlack = 512;
 constexpr unsigned kInputChunk = 65536;
 constexpr unsigned kZeroChunk = 64;  // supplied zero bytes are made this many at a time
 
-// Table entries (32 bits): bits 0-7 the bits to consume, 8-11 the extra bits
-// of a position, 16-31 the value.
+// Table entries (32 bits): bits 0-7 the bits to consume (for a position, its
+// code and its extra bits together), 8-11 the extra bits of a position, 16-31
+// the value.
 constexpr uint32_t kEntryLiteral = 0x8000;   // value: the byte
 constexpr uint32_t kEntrySubTable = 0x4000;  // value: where the sub-table starts
 constexpr uint32_t kEntryInvalid = 0x2000;   // a code with no valid symbol: decoding fails here
@@ -49,9 +50,10 @@ constexpr unsigned kSmallTableBits = 8;
 constexpr unsigned kLiteralTableSize = 2048 + 255 * 32;  // 510 symbols
 constexpr unsigned kSmallTableSize = 256 + 9 * 256;      // 19 symbols
 
-// The bit buffer and the current input chunk. The symbol loop works on a
-// local copy, so that the compiler keeps it in registers (stores through the
-// output pointer could otherwise alias it), and puts it back before every call.
+// The bit buffer and the current input chunk. The symbol loop works on local
+// copies of the fields, so that the compiler keeps them in registers (stores
+// through the output pointer could otherwise alias them), and puts them back
+// before every call.
 struct BitReader {
   uint64_t bits;
   unsigned bit_count;
