@@ -12,23 +12,10 @@
 #include "bench_inputs.h"
 #include "decode/entry_decoder.h"
 #include "pack/compressor.h"
+#include "support/memory_source.h"
 
 namespace {
 
-struct Memory {
-  const std::vector<uint8_t>* bytes;
-  size_t position;
-};
-
-size_t read_memory(void* context, uint8_t* buffer, size_t count) {
-  auto* memory = static_cast<Memory*>(context);
-  size_t left = memory->bytes->size() - memory->position;
-  if (count > left) count = left;
-  std::memcpy(buffer, memory->bytes->data() + memory->position, count);
-  memory->position += count;
-  return count;
-}
-void give_back(void* context, size_t count) { static_cast<Memory*>(context)->position -= count; }
 void drop(void*, const uint8_t*, size_t) {}
 
 void BM_Decode(benchmark::State& state) {
@@ -40,8 +27,8 @@ void BM_Decode(benchmark::State& state) {
   header.compressed_size = static_cast<uint32_t>(packed.size());
   header.original_size = static_cast<uint32_t>(input.size());
   for (auto _ : state) {
-    Memory memory{&packed, 0};
-    ruvedi::DecodeRequest request{&header, "", {&memory, read_memory, give_back}, {nullptr, drop}, {nullptr, nullptr}};
+    ruvedi::test::MemorySource memory{&packed, 0};
+    ruvedi::DecodeRequest request{&header, "", ruvedi::test::memory_byte_source(memory), {nullptr, drop}, {nullptr, nullptr}};
     ruvedi::DecodeResult result = ruvedi::decode_entry(request);
     benchmark::DoNotOptimize(result.crc);
   }

@@ -11,6 +11,7 @@
 #include "decode/entry_decoder.h"
 #include "files/listing.h"
 #include "support/model/bit_input.h"
+#include "support/memory_source.h"
 #include "support/model/entry_decoder.h"
 
 namespace ruvedi::test {
@@ -40,22 +41,6 @@ uint64_t passed_over(uint64_t position, uint32_t size, size_t file_size) {
 }
 
 // ---- The program's decoder ---------------------------------------------------------
-
-struct MemorySource {
-  const std::vector<uint8_t>* file;
-  size_t position;
-};
-
-size_t read_memory(void* context, uint8_t* buffer, size_t count) {
-  auto* source = static_cast<MemorySource*>(context);
-  size_t left = source->file->size() - source->position;
-  if (count > left) count = left;
-  if (count > 0) memcpy(buffer, source->file->data() + source->position, count);
-  source->position += count;
-  return count;
-}
-
-void give_back_memory(void* context, size_t count) { static_cast<MemorySource*>(context)->position -= count; }
 
 void collect_output(void* context, const uint8_t* bytes, size_t count) {
   auto* run = static_cast<DecoderRun*>(context);
@@ -88,7 +73,7 @@ DecoderRun run_program_decoder(const DecoderSequence& sequence) {
     run.text += count;
     uint32_t crc = 0;
     if (entry.file_type != format::kTypeDirectory) {
-      DecodeRequest request{&entry_header, run_options.password, {&source, read_memory, give_back_memory},
+      DecodeRequest request{&entry_header, run_options.password, memory_byte_source(source),
                             {&run, collect_output}, {&run, sequence.progress ? print_progress : nullptr}};
       DecodeResult result = decode_entry(request);
       if (result.outcome == DecodeOutcome::kBadData) {
