@@ -21,6 +21,7 @@
 #include "archive/format.h"
 #include "pack/archive_writer.h"
 #include "pack/compressor.h"
+#include "pack/huffman_lengths.h"
 #include "support/differential.h"
 #include "support/sample_data.h"
 #include "support/stream_builder.h"
@@ -246,6 +247,29 @@ std::vector<HandMadeCase> hand_made_cases() {
     std::vector<Token> tokens(70000, lit('q'));
     tokens.push_back(match(3, 40000));
     cases.push_back({"a position past the window after two windows", {full_block(tokens)}, 0});
+  }
+  // Codes of every length up to 16, the long ones spread over the symbols, so
+  // that both tables need sub-tables holding codes of mixed lengths (several
+  // of them for the literal/length code), and every code is used.
+  {
+    std::vector<uint32_t> literal_frequencies(510);
+    for (size_t s = 0; s < literal_frequencies.size(); ++s) literal_frequencies[s] = 1u << ((s * 7919) % 21);
+    std::vector<uint32_t> position_frequencies(17);
+    for (size_t s = 0; s < position_frequencies.size(); ++s) position_frequencies[s] = 1u << (16 - s);
+    std::vector<uint8_t> literal_lengths = pack::huffman_code_lengths(literal_frequencies, 16);
+    std::vector<uint8_t> position_lengths = pack::huffman_code_lengths(position_frequencies, 16);
+    std::vector<Token> tokens;
+    for (int i = 0; i < 8000; ++i) {
+      int symbol = (i * 37) % 510;
+      int slot = i % 16;  // position symbols 0..15; 16 lies wholly beyond the window
+      int position = slot == 0 ? 0 : std::min((1 << (slot - 1)) + i % (1 << (slot - 1)), static_cast<int>(kWindow) - 1);
+      tokens.push_back(symbol < 256 ? lit(symbol) : match(symbol - 253, position));
+    }
+    cases.push_back({"codes of up to 16 bits in sub-tables",
+                     {Block{all_pre_code(), code(Lengths(literal_lengths.begin(), literal_lengths.end())),
+                            code(Lengths(position_lengths.begin(), position_lengths.end())), tokens, std::nullopt},
+                      full_block({lit('!'), match(4, 3)})},
+                     0});
   }
   cases.push_back({"a length field of 20",
                    {Block{code(lengths_of(19, {{3, 20}, {4, 1}})), single(5), kFullPosition, {}, 1}}, 1});

@@ -81,7 +81,9 @@ uint8_t* decode_symbols(uint8_t* out, uint8_t* stop) {
       // input cover its two refills, the block its symbols and the output
       // the literals before a match. The next symbol's entry is looked up
       // before the refill, which then runs beside the table load: the refill
-      // only adds bits below the 24 or more still valid.
+      // only adds bits below the 11 or more still valid. A pass starts with
+      // 56: two literals leave 24; a position (31 bits at most, with its
+      // extra bits) is read with 42 or more, so that 11 are left.
       const uint8_t* in_fast_end = in_end - 16;
       uint8_t* out_fast_end = stop - 3;
       RUVEDI_REFILL();
@@ -101,7 +103,7 @@ uint8_t* decode_symbols(uint8_t* out, uint8_t* stop) {
           }
         }
         if (entry & kEntryInvalid) [[unlikely]] goto bad;
-        if (bit_count < 31) RUVEDI_REFILL();
+        if (bit_count < 42) RUVEDI_REFILL();
         unsigned distance = next_distance(bits, bit_count);
         if (distance == 0) [[unlikely]] goto bad;
         unsigned length = entry >> 16;
