@@ -1,6 +1,8 @@
 // Seeds for decoder_diff_fuzzer: compressed entries made by the packer's
 // compressor from text and random bytes, at every level, plain and garbled,
-// alone and after a stored entry, one passed over, or a short one.
+// alone and after a stored entry, one passed over, or a short one; and
+// streams whose codes reach 16 bits in both tables, every symbol used, which
+// an encoder seldom makes and mutations of its output almost never reach.
 //   decoder-diff-seeds FOLDER
 #include <cstdio>
 #include <filesystem>
@@ -8,7 +10,9 @@
 
 #include "decoder_diff_input.h"
 #include "pack/compressor.h"
+#include "pack/huffman_lengths.h"
 #include "support/sample_data.h"
+#include "support/stream_builder.h"
 
 namespace {
 
@@ -32,6 +36,32 @@ test::DecodedEntry compressed_entry(test::DecoderSequence& sequence, const std::
   entry.compressed_size = static_cast<uint32_t>(packed.size());
   sequence.file.insert(sequence.file.end(), packed.begin(), packed.end());
   return entry;
+}
+
+// One block with codes from weights 1 to 2^20 and every symbol in turn, then
+// a block with the plain full codes.
+std::vector<uint8_t> long_code_stream(uint32_t seed, size_t& decoded) {
+  auto skewed = [&seed](size_t symbols) {
+    std::vector<uint32_t> weights(symbols);
+    for (uint32_t& weight : weights) {
+      seed = seed * 1664525u + 1013904223u;
+      weight = 1u << ((seed >> 16) % 21);
+    }
+    std::vector<uint8_t> lengths = pack::huffman_code_lengths(weights, 16);
+    return test::code(test::Lengths(lengths.begin(), lengths.end()));
+  };
+  std::vector<test::Token> tokens;
+  decoded = 0;
+  for (int i = 0; i < 3000; ++i) {
+    int symbol = (i * 37) % 510;
+    int slot = i % 16;
+    int position = slot == 0 ? 0 : std::min((1 << (slot - 1)) + i % (1 << (slot - 1)), 26623);
+    tokens.push_back(symbol < 256 ? test::lit(symbol) : test::match(symbol - 253, position));
+    decoded += symbol < 256 ? 1 : static_cast<size_t>(symbol - 253);
+  }
+  test::Block block{test::all_pre_code(), skewed(510), skewed(17), tokens, std::nullopt};
+  decoded += 2;
+  return test::encode({block, test::full_block({test::lit('!'), test::lit('?')})});
 }
 
 }  // namespace
@@ -62,6 +92,19 @@ int main(int argc, char** argv) {
         save(folder / ("seed-" + std::to_string(n++)), fuzz::input_from_sequence(sequence, garbled ? 1 : 0));
       }
     }
+  }
+  for (uint32_t seed = 1; seed <= 4; ++seed) {
+    size_t decoded = 0;
+    std::vector<uint8_t> stream = long_code_stream(seed, decoded);
+    test::DecoderSequence sequence;
+    sequence.progress = true;
+    test::DecodedEntry entry;
+    entry.method = 1;
+    entry.original_size = static_cast<uint32_t>(decoded);
+    entry.compressed_size = static_cast<uint32_t>(stream.size());
+    sequence.file = stream;
+    sequence.entries.push_back(entry);
+    save(folder / ("seed-" + std::to_string(n++)), fuzz::input_from_sequence(sequence, 0));
   }
   return 0;
 }

@@ -6,8 +6,8 @@
 //
 // Streams come from three places: the packer's compressor (valid data of every
 // level), random token streams built bit by bit (matches reaching back into
-// the window the previous entries left, blocks of every size, last matches
-// past the original size), and hand-made streams for the forms an encoder
+// the window the previous entries left, blocks of every size, codes of every
+// length up to 16 bits, last matches past the original size), and hand-made streams for the forms an encoder
 // never writes. Each is also damaged: bits flipped, data cut short so that
 // supplied zero bytes follow, the file ending before the data (0xFF), a wrong
 // password.
@@ -75,6 +75,14 @@ DecodedEntry add_compressed(DecoderSequence& sequence, const std::vector<uint8_t
 // A random stream of tokens with full codes: literals and matches of any
 // length at any position, so the first ones reach into the window the
 // previous entries left.
+// A complete code over every symbol, with weights from 1 to 2^20.
+SentCode skewed_code(std::mt19937& random, size_t symbols) {
+  std::vector<uint32_t> weights(symbols);
+  for (uint32_t& weight : weights) weight = 1u << (random() % 21);
+  std::vector<uint8_t> lengths = pack::huffman_code_lengths(weights, format::kMaxCodeLength);
+  return code(Lengths(lengths.begin(), lengths.end()));
+}
+
 std::vector<Block> random_blocks(std::mt19937& random, size_t symbols) {
   std::vector<Block> blocks;
   while (symbols > 0) {
@@ -92,7 +100,14 @@ std::vector<Block> random_blocks(std::mt19937& random, size_t symbols) {
           tokens.push_back(lit(static_cast<int>(random() % 256)));
       }
     }
-    blocks.push_back(full_block(std::move(tokens)));
+    if (random() % 2 == 0) {
+      blocks.push_back(full_block(std::move(tokens)));
+    } else {
+      // Codes from skewed random weights: lengths of up to 16 bits in both
+      // codes, long ones next to long ones, as a real encoder seldom makes them.
+      blocks.push_back(Block{all_pre_code(), skewed_code(random, 510), skewed_code(random, 17), std::move(tokens),
+                             std::nullopt});
+    }
     symbols -= count;
   }
   return blocks;
