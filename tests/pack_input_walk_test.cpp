@@ -55,8 +55,14 @@ TEST(PackExclude, PatternsMatchThePathOrAnyEndOfIt) {
         "app/notes.tmp"}},
       // A glob's '*' also matches '/': everything below docs.
       {{"docs/*", "build"}, {"app", "app/docs", "app/lib", "app/main.c", "app/main.o", "app/notes.tmp"}},
+      // "./" anchors a pattern to the whole stored path: app/build goes,
+      // app/lib/build stays; "./build" alone matches nothing here.
+      {{"./app/build", "./build", "./app/docs/cache"},
+       {"app", "app/docs", "app/docs/draft.tmp", "app/docs/guide.md", "app/lib", "app/lib/build", "app/main.c",
+        "app/main.o", "app/notes.tmp"}},
       // The INPUT itself.
       {{"app"}, {}},
+      {{"./app"}, {}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args{"out.run", "app"};

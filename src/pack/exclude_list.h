@@ -5,7 +5,9 @@
 // after a '/': "*.o" and "x.o" exclude "src/x.o", "build" excludes the folder
 // "app/build" (and so everything in it, which the walk then never reads), and
 // "docs/*.tmp" excludes "site/docs/a.tmp". A pattern ending in '/' ("cache/")
-// excludes folders only.
+// excludes folders only. A pattern beginning with "./" ("./app/build") is
+// anchored: it must match the whole stored path, as the user sees it from
+// where the INPUTs are named.
 #pragma once
 #include <string>
 #include <string_view>
@@ -25,10 +27,14 @@ class ExcludeList {
   bool excludes_folder(std::string_view stored_path) const;
 
  private:
-  static bool matches(const std::vector<std::string>& globs, std::string_view stored_path);
+  struct Pattern {
+    std::string glob;  // without the "./" and the '/' at the end
+    bool anchored;     // matched against the whole path only
+  };
+  static bool matches(const std::vector<Pattern>& patterns, std::string_view stored_path);
 
-  std::vector<std::string> any_;      // patterns for every kind of entry
-  std::vector<std::string> folders_;  // patterns that ended in '/', without it
+  std::vector<Pattern> any_;      // patterns for every kind of entry
+  std::vector<Pattern> folders_;  // patterns that ended in '/'
 };
 
 }  // namespace ruvedi::pack
