@@ -185,7 +185,6 @@ TEST(ArchiveWriter, StoredEntryFillsSizesAndCrc) {
   ASSERT_EQ(out.size(), block.size() + 9);
   EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + block.size()), block);
   EXPECT_EQ(std::vector<uint8_t>(out.begin() + block.size(), out.end()), data);
-  EXPECT_EQ(writer.bytes_written(), out.size());
 }
 
 TEST(ArchiveWriter, PasswordGarblesTheDataAndSetsTheFlag) {
@@ -216,7 +215,6 @@ TEST(ArchiveWriter, EndMarkerAndSinkOrder) {
   EXPECT_EQ(pieces[0], encode_header_block(sample_fields()));
   EXPECT_EQ(pieces[1], test::bytes_of("xy"));
   EXPECT_EQ(pieces[2], (std::vector<uint8_t>{0x60, 0xEA, 0x00, 0x00}));
-  EXPECT_EQ(writer.bytes_written(), pieces[0].size() + 2 + 4);
 }
 
 }  // namespace

@@ -144,7 +144,6 @@ ArchiveWriter::ArchiveWriter(std::vector<uint8_t>& out)
 void ArchiveWriter::emit(std::span<const uint8_t> bytes) {
   if (bytes.empty()) return;
   sink_(bytes);
-  written_ += bytes.size();
 }
 
 void ArchiveWriter::write_main_header(const HeaderFields& h, const BlockFaults& faults) {

@@ -71,12 +71,10 @@ class ArchiveWriter {
   void write_stored_entry(HeaderFields h, std::span<const uint8_t> data,
                           std::string_view password = {});
   void write_end_marker();
-  uint64_t bytes_written() const { return written_; }
 
  private:
   void emit(std::span<const uint8_t> bytes);
   Sink sink_;
-  uint64_t written_ = 0;
 };
 
 }  // namespace ruvedi::pack
