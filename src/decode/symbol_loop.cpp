@@ -7,13 +7,12 @@
 // forward, so it may overlap what it writes; position 26623 reaches the
 // oldest byte of the window.
 //
-// Two loops share the decoding. The fast one runs while every limit is far:
-// 16 input bytes left in the chunk (two word refills), three symbols left in
-// the block and three bytes of output before stop (three literals). One refill
-// gives at least 56 bits: three literal codes (16 bits each), or one
-// literal/length code, a position code and 15 extra bits (47). The careful one
-// decodes one symbol at a time with every check, at block starts and at the
-// edges of the input and output.
+// The fast loop runs while every limit is far: 16 input bytes left in the
+// chunk (two word refills), three symbols left in the block and three bytes of
+// output before stop; each of its passes takes one or two literal/length
+// symbols (see the bit budget in the loop). Elsewhere, at block starts and at
+// the edges of the input and output, the careful step (careful_step.cpp)
+// decodes one symbol at a time with every check.
 //
 // The caller sets stop at the entry's end or at the next window boundary,
 // whichever comes first, and a symbol is decoded only while out < stop. On
