@@ -10,7 +10,6 @@
 
 #include "decoder_diff_input.h"
 #include "pack/compressor.h"
-#include "pack/huffman_lengths.h"
 #include "support/sample_data.h"
 #include "support/stream_builder.h"
 
@@ -41,27 +40,17 @@ test::DecodedEntry compressed_entry(test::DecoderSequence& sequence, const std::
 // One block with codes from weights 1 to 2^20 and every symbol in turn, then
 // a block with the plain full codes.
 std::vector<uint8_t> long_code_stream(uint32_t seed, size_t& decoded) {
-  auto skewed = [&seed](size_t symbols) {
-    std::vector<uint32_t> weights(symbols);
-    for (uint32_t& weight : weights) {
-      seed = seed * 1664525u + 1013904223u;
-      weight = 1u << ((seed >> 16) % 21);
-    }
-    std::vector<uint8_t> lengths = pack::huffman_code_lengths(weights, 16);
-    return test::code(test::Lengths(lengths.begin(), lengths.end()));
+  auto next_exponent = [&seed](size_t) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 16) % 21;
   };
-  std::vector<test::Token> tokens;
-  decoded = 0;
-  for (int i = 0; i < 3000; ++i) {
-    int symbol = (i * 37) % 510;
-    int slot = i % 16;
-    int position = slot == 0 ? 0 : std::min((1 << (slot - 1)) + i % (1 << (slot - 1)), 26623);
-    tokens.push_back(symbol < 256 ? test::lit(symbol) : test::match(symbol - 253, position));
-    decoded += symbol < 256 ? 1 : static_cast<size_t>(symbol - 253);
-  }
-  test::Block block{test::all_pre_code(), skewed(510), skewed(17), tokens, std::nullopt};
-  decoded += 2;
-  return test::encode({block, test::full_block({test::lit('!'), test::lit('?')})});
+  test::SentCode literal_code = test::weighted_code(510, next_exponent);
+  test::SentCode position_code = test::weighted_code(17, next_exponent);
+  std::vector<test::Block> blocks{
+      test::Block{test::all_pre_code(), literal_code, position_code, test::every_symbol_tokens(3000), std::nullopt},
+      test::full_block({test::lit('!'), test::lit('?')})};
+  decoded = test::decoded_size(blocks);
+  return test::encode(blocks);
 }
 
 }  // namespace

@@ -21,7 +21,6 @@
 #include "archive/format.h"
 #include "pack/archive_writer.h"
 #include "pack/compressor.h"
-#include "pack/huffman_lengths.h"
 #include "support/differential.h"
 #include "support/sample_data.h"
 #include "support/stream_builder.h"
@@ -75,14 +74,6 @@ DecodedEntry add_compressed(DecoderSequence& sequence, const std::vector<uint8_t
 // A random stream of tokens with full codes: literals and matches of any
 // length at any position, so the first ones reach into the window the
 // previous entries left.
-// A complete code over every symbol, with weights from 1 to 2^20.
-SentCode skewed_code(std::mt19937& random, size_t symbols) {
-  std::vector<uint32_t> weights(symbols);
-  for (uint32_t& weight : weights) weight = 1u << (random() % 21);
-  std::vector<uint8_t> lengths = pack::huffman_code_lengths(weights, format::kMaxCodeLength);
-  return code(Lengths(lengths.begin(), lengths.end()));
-}
-
 std::vector<Block> random_blocks(std::mt19937& random, size_t symbols) {
   std::vector<Block> blocks;
   while (symbols > 0) {
@@ -105,20 +96,14 @@ std::vector<Block> random_blocks(std::mt19937& random, size_t symbols) {
     } else {
       // Codes from skewed random weights: lengths of up to 16 bits in both
       // codes, long ones next to long ones, as a real encoder seldom makes them.
-      blocks.push_back(Block{all_pre_code(), skewed_code(random, 510), skewed_code(random, 17), std::move(tokens),
-                             std::nullopt});
+      auto random_exponent = [&random](size_t) { return random() % 21; };
+      SentCode literal_code = weighted_code(510, random_exponent);
+      SentCode position_code = weighted_code(17, random_exponent);
+      blocks.push_back(Block{all_pre_code(), literal_code, position_code, std::move(tokens), std::nullopt});
     }
     symbols -= count;
   }
   return blocks;
-}
-
-size_t decoded_size(const std::vector<Block>& blocks) {
-  size_t size = 0;
-  for (const Block& block : blocks) {
-    for (const Token& token : block.tokens) size += token.literal >= 0 ? 1 : static_cast<size_t>(token.length);
-  }
-  return size;
 }
 
 // ---- Valid data -------------------------------------------------------------------
@@ -267,22 +252,10 @@ std::vector<HandMadeCase> hand_made_cases() {
   // that both tables need sub-tables holding codes of mixed lengths (several
   // of them for the literal/length code), and every code is used.
   {
-    std::vector<uint32_t> literal_frequencies(510);
-    for (size_t s = 0; s < literal_frequencies.size(); ++s) literal_frequencies[s] = 1u << ((s * 7919) % 21);
-    std::vector<uint32_t> position_frequencies(17);
-    for (size_t s = 0; s < position_frequencies.size(); ++s) position_frequencies[s] = 1u << (16 - s);
-    std::vector<uint8_t> literal_lengths = pack::huffman_code_lengths(literal_frequencies, 16);
-    std::vector<uint8_t> position_lengths = pack::huffman_code_lengths(position_frequencies, 16);
-    std::vector<Token> tokens;
-    for (int i = 0; i < 8000; ++i) {
-      int symbol = (i * 37) % 510;
-      int slot = i % 16;  // position symbols 0..15; 16 lies wholly beyond the window
-      int position = slot == 0 ? 0 : std::min((1 << (slot - 1)) + i % (1 << (slot - 1)), static_cast<int>(kWindow) - 1);
-      tokens.push_back(symbol < 256 ? lit(symbol) : match(symbol - 253, position));
-    }
+    SentCode literal_code = weighted_code(510, [](size_t s) { return (s * 7919) % 21; });
+    SentCode position_code = weighted_code(17, [](size_t s) { return 16 - s; });
     cases.push_back({"codes of up to 16 bits in sub-tables",
-                     {Block{all_pre_code(), code(Lengths(literal_lengths.begin(), literal_lengths.end())),
-                            code(Lengths(position_lengths.begin(), position_lengths.end())), tokens, std::nullopt},
+                     {Block{all_pre_code(), literal_code, position_code, every_symbol_tokens(8000), std::nullopt},
                       full_block({lit('!'), match(4, 3)})},
                      0});
   }

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "pack/huffman_lengths.h"
+
 namespace ruvedi::test {
 
 // ---- Bits ---------------------------------------------------------------------
@@ -223,6 +225,39 @@ inline const SentCode kFullPosition = code(lengths_of(17, {{0, 4}, {1, 4}, {2, 4
 
 inline Block full_block(std::vector<Token> tokens) {
   return Block{kFullPre, full_literal_code(), kFullPosition, std::move(tokens), std::nullopt};
+}
+
+// A complete code over every one of `symbols` symbols, symbol s weighing
+// 2^exponent(s) (exponents 0..20): lengths of up to 16 bits, the long ones
+// wherever the small weights fall.
+template <typename Exponent>
+SentCode weighted_code(size_t symbols, Exponent exponent) {
+  std::vector<uint32_t> weights(symbols);
+  for (size_t s = 0; s < symbols; ++s) weights[s] = 1u << exponent(s);
+  std::vector<uint8_t> lengths = pack::huffman_code_lengths(weights, 16);
+  return code(Lengths(lengths.begin(), lengths.end()));
+}
+
+// count tokens taking every literal/length symbol in turn, and position
+// symbols 0..15 in turn (16 lies wholly beyond the window).
+inline std::vector<Token> every_symbol_tokens(int count) {
+  std::vector<Token> tokens;
+  for (int i = 0; i < count; ++i) {
+    int symbol = (i * 37) % 510;
+    int slot = i % 16;
+    int position = slot == 0 ? 0 : std::min((1 << (slot - 1)) + i % (1 << (slot - 1)), 26623);
+    tokens.push_back(symbol < 256 ? lit(symbol) : match(symbol - 253, position));
+  }
+  return tokens;
+}
+
+// The bytes the blocks' tokens stand for.
+inline size_t decoded_size(const std::vector<Block>& blocks) {
+  size_t size = 0;
+  for (const Block& block : blocks) {
+    for (const Token& token : block.tokens) size += token.literal >= 0 ? 1 : static_cast<size_t>(token.length);
+  }
+  return size;
 }
 
 inline std::vector<uint8_t> encode(const std::vector<Block>& blocks) {
