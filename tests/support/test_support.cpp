@@ -8,7 +8,10 @@
 // instead of stopping the whole run. The child drops to the user nobody
 // (uid/gid 65534) when asked, because the tests run as root, which no file
 // permission stops. A fixture program file is what a self-extracting file is:
-// filler bytes up to offset 14000, then the archive.
+// filler bytes (or the stub itself) up to offset 14000 at least, then the
+// archive. Signals start with their default action, unless a test asks for
+// some to be ignored as a shell would leave them: none is ignored on the
+// program's behalf, since how the program meets them is what is tested.
 #include "support/test_support.h"
 
 #include <fcntl.h>
