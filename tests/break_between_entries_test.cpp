@@ -1,6 +1,8 @@
-// A break (SIGINT, SIGTERM) that arrives while the program works through its
-// entries, with no question waiting: it is acted on at the next header, so the
-// run stops between two entries with "\nBreak signaled!\n" and exit code 1.
+// A break (SIGINT, SIGTERM, SIGQUIT) that arrives while the program works
+// through its entries, with no question waiting: it is acted on at the next
+// header, so the run stops between two entries with "\nBreak signaled!\n" and
+// exit code 1. A standard output closed by its reader ends the run the same way.
+// Both programs, ruvedi-host and the stub itself, are run.
 //
 // The listing of many entries is longer than a pipe holds; the test reads the
 // beginning, lets the program block on the full pipe, sends the signal, and
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/both_programs.h"
 #include "support/test_support.h"
 
 namespace ruvedi::test {
@@ -18,16 +21,22 @@ namespace {
 
 constexpr int kEntries = 4000;  // about 80 bytes of listing each: well over 64 KiB
 
-TEST(BreakBetweenEntries, StopsTheListingAtTheNextHeader) {
-  TempDir dir;
-  std::vector<FixtureEntry> entries;
-  for (int i = 0; i < kEntries; ++i)
-    entries.push_back({file_header("F" + std::to_string(i) + ".TXT"), bytes_of("x"), false, {}});
-  const fs::path program_file = dir / "many.run";
-  write_file(program_file, program_file_with(build_archive(main_header(), entries)));
+class BreakBetweenEntries : public ::testing::TestWithParam<ProgramKind> {
+ protected:
+  BreakBetweenEntries() {
+    std::vector<FixtureEntry> entries;
+    for (int i = 0; i < kEntries; ++i)
+      entries.push_back({file_header("F" + std::to_string(i) + ".TXT"), bytes_of("x"), false, {}});
+    write_program_file(program_file_, build_archive(main_header(), entries), GetParam());
+  }
 
-  for (int signal_number : {SIGINT, SIGTERM}) {
-    RunningProgram program({host_program().string(), program_file.string(), "-l"});
+  TempDir dir_;
+  const fs::path program_file_ = dir_ / "many.run";
+};
+
+TEST_P(BreakBetweenEntries, StopsTheListingAtTheNextHeader) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGQUIT}) {
+    RunningProgram program(program_command(GetParam(), program_file_, {"-l"}));
     ASSERT_TRUE(program.wait_for_output("F0.TXT")) << program.output_so_far();
     program.send_signal(signal_number);
     RunResult r = program.finish();
@@ -41,6 +50,19 @@ TEST(BreakBetweenEntries, StopsTheListingAtTheNextHeader) {
     EXPECT_EQ(r.out.find("------------ ---------- ---------- -----\n"), std::string::npos);
   }
 }
+
+TEST_P(BreakBetweenEntries, AClosedStandardOutputEndsTheRun) {
+  // "-l | head": the reader goes; the program's next write fails and raises
+  // SIGPIPE, which ends the run as a break does rather than killing it.
+  RunningProgram program(program_command(GetParam(), program_file_, {"-l"}));
+  ASSERT_TRUE(program.wait_for_output("F0.TXT")) << program.output_so_far();
+  program.close_output();
+  RunResult r = program.finish();
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, BreakBetweenEntries, kBothPrograms, program_kind_name);
 
 }  // namespace
 }  // namespace ruvedi::test

@@ -1,10 +1,12 @@
-// End-to-end tests of extraction cut short: a full disk, a break signal while
-// a large file is being written, a killed run, damaged compressed data, Quit,
-// and a CRC mismatch. Whatever ends the run while a file is being written,
-// nothing of it is left behind (no part file, no temporary file), a file it
-// was to replace keeps its bytes, date-time and permissions, and files
-// finished before it stay. Only SIGKILL, which nothing can catch, leaves one
-// temporary file, named for its target.
+// End-to-end tests of extraction cut short: a full disk (a file-size limit,
+// whose signal the program ignores), a break signal while a large file is
+// being written, a standard output closed by its reader, a killed run, damaged
+// compressed data, Quit, and a CRC mismatch. Whatever ends the run while a file
+// is being written, nothing of it is left behind (no part file, no temporary
+// file), a file it was to replace keeps its bytes, date-time and permissions,
+// and files finished before it stay. Only SIGKILL, which nothing can catch,
+// leaves one temporary file, named for its target. Every case runs against both
+// programs: ruvedi-host and the stub itself.
 #include <sys/stat.h>
 
 #include <chrono>
@@ -19,6 +21,7 @@
 
 #include "archive/format.h"
 #include "pack/archive_writer.h"
+#include "support/both_programs.h"
 #include "support/extract_fixture.h"
 
 namespace ruvedi::test {
@@ -126,12 +129,10 @@ struct OldFile {
   }
 };
 
-class ExtractFaultsTest : public ::testing::Test {
+class ExtractFaultsTest : public ::testing::TestWithParam<ProgramKind> {
  protected:
   void SetUp() override { fs::create_directory(work_); }
-  void write_program(const std::vector<uint8_t>& archive) {
-    write_file(program_, program_file_with(archive));
-  }
+  void write_program(const std::vector<uint8_t>& archive) { write_program_file(program_, archive, GetParam()); }
   void empty_work() {
     for (const auto& item : fs::directory_iterator(work_)) fs::remove_all(item.path());
   }
@@ -142,7 +143,7 @@ class ExtractFaultsTest : public ::testing::Test {
   fs::path work_ = tmp_ / "work";
 };
 
-TEST_F(ExtractFaultsTest, FullDiskLeavesNoPartFileAndTheOldFileAsItWas) {
+TEST_P(ExtractFaultsTest, FullDiskLeavesNoPartFileAndTheOldFileAsItWas) {
   struct Row {
     const char* what;
     FixtureEntry entry;
@@ -172,7 +173,7 @@ TEST_F(ExtractFaultsTest, FullDiskLeavesNoPartFileAndTheOldFileAsItWas) {
       RunOptions options;
       options.cwd = work_;
       options.file_size_limit = row.limit;
-      RunResult r = run_host(program_, {"-xiy"}, options);
+      RunResult r = run_program(GetParam(), program_, {"-xiy"}, options);
 
       std::string method = row.entry.compress ? "Uncompressing " : "Unstoring     ";
       EXPECT_EQ(r.out, prelude() + stored_entry_lines("FIRST.TXT", 5) + "Extracting " + name + "\n" +
@@ -213,7 +214,7 @@ bool wait_for_temporary_file(const fs::path& folder, const std::string& target) 
   return true;
 }
 
-TEST_F(ExtractFaultsTest, BreakSignalWhileWritingLeavesNoPartFileAndTheOldFileAsItWas) {
+TEST_P(ExtractFaultsTest, BreakSignalWhileWritingLeavesNoPartFileAndTheOldFileAsItWas) {
   // 256 MiB of output: the program is still writing when the signal comes. If
   // the test is slow to send it, the program waits on its unread standard
   // output (a display per 26624 bytes) long before its end, so it cannot
@@ -223,14 +224,14 @@ TEST_F(ExtractFaultsTest, BreakSignalWhileWritingLeavesNoPartFileAndTheOldFileAs
   write_program(raw_archive({stored("FIRST.TXT", "first")}, {big.header, stored("LAST.TXT", "").header},
                             {big.data, {}}));
   const OldFile old;
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     for (bool overwrite : {false, true}) {
       SCOPED_TRACE(std::string(strsignal(signal_number)) + (overwrite ? ", over an existing file" : ""));
       empty_work();
       if (overwrite) old.make(work_ / "BIG.BIN");
       RunOptions options;
       options.cwd = work_;
-      RunningProgram program({host_program().string(), program_.string(), "-xy"}, options);
+      RunningProgram program(program_command(GetParam(), program_, {"-xy"}), options);
       ASSERT_TRUE(wait_for_temporary_file(work_, "BIG.BIN"));
       program.send_signal(signal_number);
       RunResult r = program.finish();
@@ -254,7 +255,37 @@ TEST_F(ExtractFaultsTest, BreakSignalWhileWritingLeavesNoPartFileAndTheOldFileAs
   }
 }
 
-TEST_F(ExtractFaultsTest, AKilledRunLeavesOneTemporaryFileNamedForItsTarget) {
+TEST_P(ExtractFaultsTest, AClosedStandardOutputLeavesNoPartFileAndTheOldFileAsItWas) {
+  // "PROG.EXE -y | head -3": the reader goes while a large file is being
+  // written. The program's next write to standard output fails and raises
+  // SIGPIPE, which ends the run as a break does. Standard output is a pipe,
+  // so the first text arrives with the first full buffer, during BIG.BIN; the
+  // rest of BIG.BIN's displays are more than the pipe holds, so the program
+  // cannot finish before the test closes its end.
+  FixtureEntry big = zeros_entry("BIG.BIN", 16);
+  write_program(raw_archive({stored("FIRST.TXT", "first")}, {big.header, stored("LAST.TXT", "").header},
+                            {big.data, {}}));
+  const OldFile old;
+  for (bool overwrite : {false, true}) {
+    SCOPED_TRACE(overwrite ? "over an existing file" : "a new file");
+    empty_work();
+    if (overwrite) old.make(work_ / "BIG.BIN");
+    RunOptions options;
+    options.cwd = work_;
+    RunningProgram program(program_command(GetParam(), program_, {"-xy"}), options);
+    ASSERT_TRUE(program.wait_for_output("Extracting BIG.BIN\n")) << program.output_so_far();
+    program.close_output();
+    RunResult r = program.finish();
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "");
+    std::set<std::string> expected{"FIRST.TXT"};
+    if (overwrite) expected.insert("BIG.BIN");
+    EXPECT_EQ(files_in(work_), expected);
+    if (overwrite) old.expect_intact(work_ / "BIG.BIN");
+  }
+}
+
+TEST_P(ExtractFaultsTest, AKilledRunLeavesOneTemporaryFileNamedForItsTarget) {
   // Nothing can clean up after SIGKILL: what remains is one file whose name
   // says what it is, and the old file as it was.
   FixtureEntry big = zeros_entry("BIG.BIN", 16);
@@ -263,7 +294,7 @@ TEST_F(ExtractFaultsTest, AKilledRunLeavesOneTemporaryFileNamedForItsTarget) {
   old.make(work_ / "BIG.BIN");
   RunOptions options;
   options.cwd = work_;
-  RunningProgram program({host_program().string(), program_.string(), "-xy"}, options);
+  RunningProgram program(program_command(GetParam(), program_, {"-xy"}), options);
   ASSERT_TRUE(wait_for_temporary_file(work_, "BIG.BIN"));
   program.send_signal(SIGKILL);
   RunResult r = program.finish();
@@ -277,7 +308,7 @@ TEST_F(ExtractFaultsTest, AKilledRunLeavesOneTemporaryFileNamedForItsTarget) {
   old.expect_intact(work_ / "BIG.BIN");
 }
 
-TEST_F(ExtractFaultsTest, DamagedDataOrQuitLeavesNoPartFileAndTheOldFileAsItWas) {
+TEST_P(ExtractFaultsTest, DamagedDataOrQuitLeavesNoPartFileAndTheOldFileAsItWas) {
   // A first block of 65535 zero literals (two whole windows reach the file),
   // then a block whose pre-code has one length of 1: an incomplete code.
   BitStream bits;
@@ -311,7 +342,7 @@ TEST_F(ExtractFaultsTest, DamagedDataOrQuitLeavesNoPartFileAndTheOldFileAsItWas)
     RunOptions options;
     options.cwd = work_;
     options.stdin_text = row.answers;
-    RunResult r = run_host(program_, row.args, options);
+    RunResult r = run_program(GetParam(), program_, row.args, options);
     EXPECT_EQ(r.out, prelude() + stored_entry_lines("FIRST.TXT", 5) + row.lines);
     EXPECT_EQ(r.exit_code, 1);
     std::set<std::string> expected{"FIRST.TXT"};
@@ -321,7 +352,7 @@ TEST_F(ExtractFaultsTest, DamagedDataOrQuitLeavesNoPartFileAndTheOldFileAsItWas)
   }
 }
 
-TEST_F(ExtractFaultsTest, CrcMismatchKeepsTheNewFile) {
+TEST_P(ExtractFaultsTest, CrcMismatchKeepsTheNewFile) {
   pack::HeaderFields h = file_header("A.TXT", kEntryStamp);
   h.original_size = 5;
   h.file_crc = pack::crc32_of(bytes_of("hello")) ^ 1;
@@ -333,7 +364,7 @@ TEST_F(ExtractFaultsTest, CrcMismatchKeepsTheNewFile) {
     if (overwrite) OldFile().make(work_ / "A.TXT");
     RunOptions options;
     options.cwd = work_;
-    RunResult r = run_host(program_, {"-xiy"}, options);
+    RunResult r = run_program(GetParam(), program_, {"-xiy"}, options);
     EXPECT_EQ(r.out, prelude() + "Extracting A.TXT\nUnstoring     " + byte_count(5) + "Data error!\n" +
                          count_line(1) + errors_line(1));
     EXPECT_EQ(r.exit_code, 1);
@@ -345,6 +376,8 @@ TEST_F(ExtractFaultsTest, CrcMismatchKeepsTheNewFile) {
     EXPECT_EQ(status_of(work_ / "A.TXT").st_mode & 0222, 0u);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, ExtractFaultsTest, kBothPrograms, program_kind_name);
 
 }  // namespace
 }  // namespace ruvedi::test

@@ -2,14 +2,19 @@
 // no command letter and no y are given, and answered from standard input
 // (a pipe, /dev/null, a terminal with line editing, a terminal in raw mode).
 // The archive has no entries, so Yes shows as the count line and exit code 0.
-// Also the break signals while the program waits for an answer.
+// Also the break signals while the program waits for an answer, and those
+// that were ignored when the program started. Every case runs against both
+// programs: ruvedi-host and the stub itself.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <cstring>
+
 #include <string>
 #include <vector>
 
+#include "support/both_programs.h"
 #include "support/test_support.h"
 
 namespace ruvedi::test {
@@ -29,17 +34,17 @@ std::string repeat(const std::string& text, int times) {
   return out;
 }
 
-class Questions : public ::testing::Test {
+class Questions : public ::testing::TestWithParam<ProgramKind> {
  protected:
   Questions() {
     program_ = dir_ / "SETUP.EXE";
-    write_file(program_, program_file_with(build_archive(main_header("Read me first.\n"), {})));
+    write_program_file(program_, build_archive(main_header("Read me first.\n"), {}), GetParam());
   }
   std::string asked() const { return run_preamble(program_, "Read me first.\n") + kQuestion; }
   RunResult answer(const std::string& input, const std::vector<std::string>& args = {}) {
     RunOptions options;
     options.stdin_text = input;
-    RunResult r = run_host(program_, args, options);
+    RunResult r = run_program(GetParam(), program_, args, options);
     EXPECT_EQ(r.err, "");  // the program writes nothing to standard error
     return r;
   }
@@ -48,7 +53,7 @@ class Questions : public ::testing::Test {
   fs::path program_;
 };
 
-TEST_F(Questions, Answers) {
+TEST_P(Questions, Answers) {
   const struct {
     std::string input;
     int asked_again;  // how many times "Yes, No, or Quit? " follows
@@ -100,7 +105,7 @@ TEST_F(Questions, Answers) {
   }
 }
 
-TEST_F(Questions, NotAskedWithACommandOrY) {
+TEST_P(Questions, NotAskedWithACommandOrY) {
   const std::string no_question = run_preamble(program_, "Read me first.\n") + kYes;
   for (const char* args : {"-y", "-Y", "-e", "-x", "-t", "-l", "-v", "-ey"}) {
     RunResult r = answer("n\n", {args});
@@ -113,15 +118,15 @@ TEST_F(Questions, NotAskedWithACommandOrY) {
   EXPECT_EQ(r.exit_code, 1);
 }
 
-TEST_F(Questions, StandardInputFromTheNullDevice) {
+TEST_P(Questions, StandardInputFromTheNullDevice) {
   RunOptions options;
   options.stdin_from_null = true;
-  RunResult r = run_host(program_, {}, options);
+  RunResult r = run_program(GetParam(), program_, {}, options);
   EXPECT_EQ(r.out, asked());
   EXPECT_EQ(r.exit_code, 1);
 }
 
-TEST_F(Questions, TerminalWithLineEditing) {
+TEST_P(Questions, TerminalWithLineEditing) {
   const struct {
     std::string typed;
     int asked_again;
@@ -136,30 +141,30 @@ TEST_F(Questions, TerminalWithLineEditing) {
     RunOptions options;
     options.stdin_terminal = true;
     options.stdin_text = c.typed;
-    RunResult r = run_host(program_, {}, options);
+    RunResult r = run_program(GetParam(), program_, {}, options);
     std::string expected = asked() + repeat(kAgain, c.asked_again) + (c.result == Answer::Yes ? kYes : "");
     EXPECT_EQ(r.out, expected) << c.typed;
     EXPECT_EQ(r.exit_code, c.result == Answer::Yes ? 0 : 1) << c.typed;
   }
 }
 
-TEST_F(Questions, RawTerminalIsRefused) {
+TEST_P(Questions, RawTerminalIsRefused) {
   RunOptions options;
   options.stdin_raw_terminal = true;
   options.stdin_text = "y\n";
-  RunResult r = run_host(program_, {}, options);
+  RunResult r = run_program(GetParam(), program_, {}, options);
   EXPECT_EQ(r.out, asked() + kRawMode);
   EXPECT_EQ(r.exit_code, 1);
 
   // Without a question the terminal's mode does not matter.
   for (const char* args : {"-y", "-l"}) {
-    r = run_host(program_, {args}, options);
+    r = run_program(GetParam(), program_, {args}, options);
     EXPECT_EQ(r.out, run_preamble(program_, "Read me first.\n") + kYes) << args;
     EXPECT_EQ(r.exit_code, 0) << args;
   }
 }
 
-TEST_F(Questions, BreakWhileWaitingForAnAnswer) {
+TEST_P(Questions, BreakWhileWaitingForAnAnswer) {
   const struct {
     int signal_number;
     std::string typed_first;  // answered before the signal comes
@@ -168,12 +173,13 @@ TEST_F(Questions, BreakWhileWaitingForAnAnswer) {
       {SIGINT, "", 0},
       {SIGTERM, "", 0},
       {SIGHUP, "", 0},
+      {SIGQUIT, "", 0},
       {SIGINT, "maybe\n", 1},
   };
   for (const auto& c : cases) {
     RunOptions options;
     options.timeout_seconds = 20;
-    RunningProgram program({host_program().string(), program_.string()}, options);
+    RunningProgram program(program_command(GetParam(), program_), options);
     program.send_input(c.typed_first);
     std::string waiting = asked() + repeat(kAgain, c.asked_again);
     ASSERT_TRUE(program.wait_for_output(waiting)) << program.output_so_far();
@@ -184,6 +190,46 @@ TEST_F(Questions, BreakWhileWaitingForAnAnswer) {
     EXPECT_EQ(r.exit_code, 1) << c.signal_number;
   }
 }
+
+TEST_P(Questions, BreakSignalsIgnoredAtTheStartStayIgnored) {
+  // As under nohup or after a shell's trap '' HUP: the signal comes while the
+  // program waits and changes nothing; the answer then comes as usual. A break
+  // signal that was not ignored still breaks.
+  const struct {
+    std::vector<int> ignored;
+    int signal_number;
+    bool breaks;
+  } cases[] = {
+      {{SIGINT}, SIGINT, false},
+      {{SIGTERM}, SIGTERM, false},
+      {{SIGHUP}, SIGHUP, false},
+      {{SIGQUIT}, SIGQUIT, false},
+      {{SIGPIPE}, SIGPIPE, false},
+      {{SIGHUP}, SIGINT, true},
+      {{SIGINT, SIGQUIT}, SIGHUP, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(strsignal(c.signal_number));
+    RunOptions options;
+    options.timeout_seconds = 20;
+    options.ignored_signals = c.ignored;
+    RunningProgram program(program_command(GetParam(), program_), options);
+    ASSERT_TRUE(program.wait_for_output(asked())) << program.output_so_far();
+    program.send_signal(c.signal_number);
+    if (c.breaks) {
+      RunResult r = program.finish(false);
+      EXPECT_EQ(r.out, asked() + kBreak);
+      EXPECT_EQ(r.exit_code, 1);
+      continue;
+    }
+    program.send_input("y\n");
+    RunResult r = program.finish();
+    EXPECT_EQ(r.out, asked() + kYes);
+    EXPECT_EQ(r.exit_code, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, Questions, kBothPrograms, program_kind_name);
 
 }  // namespace
 }  // namespace ruvedi::test

@@ -1,7 +1,8 @@
 // The test support's way of running programs, which every end-to-end test
 // stands on: exit codes and signals, large outputs on both streams at once
 // (no deadlock), standard input from text, /dev/null and terminals, the user
-// nobody, the file size limit and the deadline. Uses /bin/sh as the program.
+// nobody, the file size limit, signals ignored from the start, a standard
+// output closed by the test, and the deadline. Uses /bin/sh as the program.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -83,12 +84,29 @@ TEST(Run, WorkingFolderUserAndFileSizeLimit) {
   RunResult r = shell("ls . >/dev/null && echo read; touch x 2>/dev/null || echo refused", nobody);
   EXPECT_EQ(r.out, "read\nrefused\n");
 
+  // SIGXFSZ keeps its default action, as in a user's shell: the writer ends.
   RunOptions limited;
   limited.cwd = dir.path();
   limited.file_size_limit = 1000;
+  r = shell("head -c 5000 /dev/zero > big; echo $?", limited);
+  EXPECT_EQ(r.out, std::to_string(128 + SIGXFSZ) + "\n");
+  EXPECT_EQ(fs::file_size(dir / "big"), 1000u);
+  // Unless the program is started with it ignored: then the write fails.
+  limited.ignored_signals = {SIGXFSZ};
   r = shell("head -c 5000 /dev/zero > big || echo write failed", limited);
   EXPECT_EQ(r.out, "write failed\n");
-  EXPECT_EQ(fs::file_size(dir / "big"), 1000u);
+}
+
+TEST(Run, SignalsIgnoredFromTheStart) {
+  const std::string script = "kill -HUP $$; kill -INT $$; echo survived";
+  EXPECT_EQ(shell(script).exit_code, 128 + SIGHUP);
+  RunOptions nohup;
+  nohup.ignored_signals = {SIGHUP};
+  EXPECT_EQ(shell(script, nohup).exit_code, 128 + SIGINT);
+  nohup.ignored_signals = {SIGHUP, SIGINT};
+  RunResult r = shell(script, nohup);
+  EXPECT_EQ(r.out, "survived\n");
+  EXPECT_EQ(r.exit_code, 0);
 }
 
 TEST(Run, DeadlineKillsAProgramThatHangs) {
@@ -115,6 +133,12 @@ TEST(RunningProgram, WaitSignalAndFinish) {
   r = waiting.finish(false);
   EXPECT_EQ(r.out, "ready\ngot it\n");
   EXPECT_EQ(r.exit_code, 5);
+
+  // A writer whose reader has gone gets SIGPIPE.
+  RunningProgram writer({"/bin/sh", "-c", "echo ready; while :; do echo more; done"});
+  ASSERT_TRUE(writer.wait_for_output("ready\n"));
+  writer.close_output();
+  EXPECT_EQ(writer.finish().exit_code, 128 + SIGPIPE);
 }
 
 }  // namespace

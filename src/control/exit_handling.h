@@ -8,7 +8,7 @@ namespace ruvedi {
 // been sent to the null device.
 void exit_cleanup();
 
-// A break (SIGINT, SIGTERM, SIGHUP) is only recorded when it arrives; these
+// A break (a signal of platform/signals.h) is only recorded when it arrives; these
 // act on it: "\nBreak signaled!\n" and exit code 1 through exit_cleanup.
 // Called at each header, at each console read and at each block of output.
 void poll_break();

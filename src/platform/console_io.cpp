@@ -3,7 +3,6 @@
 // would be restarted: a break while a question waits is seen at once.
 #include "platform/console_io.h"
 
-#include <signal.h>
 #include <termios.h>
 
 #include <cerrno>
@@ -17,8 +16,6 @@ namespace ruvedi::platform {
 namespace {
 
 constexpr int kStandardInput = 0;
-
-constexpr uint64_t signal_bit(int signal_number) { return uint64_t{1} << (signal_number - 1); }
 
 }  // namespace
 
@@ -34,7 +31,7 @@ int read_console_char() {
   // ends the wait instead of being noticed only after the next key.
   uint64_t original = 0;
   sys::set_signal_mask(0, &original);
-  sys::set_signal_mask(original | signal_bit(SIGINT) | signal_bit(SIGTERM) | signal_bit(SIGHUP), nullptr);
+  sys::set_signal_mask(original | kBreakSignalMask, nullptr);
   int result = -1;
   for (;;) {
     if (break_pending()) {

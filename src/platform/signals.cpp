@@ -1,8 +1,8 @@
 // Break signals only set a flag: the program acts on it at its own safe points
 // (each header, each console read, each block of output), never inside output.
+// A write to a closed pipe fails with EPIPE and raises SIGPIPE at once, so the
+// run that lost its standard output stops at the next of those points.
 #include "platform/signals.h"
-
-#include <signal.h>
 
 #include "platform/system_calls.h"
 
@@ -11,15 +11,19 @@ namespace ruvedi::platform {
 namespace {
 
 volatile sig_atomic_t pending_break = 0;
-const int kBreakSignals[] = {SIGINT, SIGTERM, SIGHUP};
+const int kBreakSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 
 void record_break(int) { pending_break = 1; }
 
 }  // namespace
 
 void install_break_handler() {
-  // Output and file calls carry on (restarted); the flag is polled.
-  for (int signal_number : kBreakSignals) sys::set_signal_handler(signal_number, record_break, true);
+  // Output and file calls carry on (restarted); the flag is polled. The
+  // disposition is asked first, so an ignored signal is never caught even
+  // for a moment.
+  for (int signal_number : kBreakSignals)
+    if (!sys::signal_is_ignored(signal_number)) sys::set_signal_handler(signal_number, record_break, true);
+  sys::set_signal_handler(SIGXFSZ, nullptr, false);
 }
 
 bool break_pending() { return pending_break != 0; }

@@ -59,6 +59,8 @@ int set_signal_mask(uint64_t mask, uint64_t* previous);
 int wait_readable(int descriptor, uint64_t mask);
 // handler nullptr ignores the signal; restart asks for interrupted calls to restart.
 int set_signal_handler(int signal_number, void (*handler)(int), bool restart);
+// True when the signal is ignored now (as it may be from the start: nohup).
+bool signal_is_ignored(int signal_number);
 // Sleeps; returns the whole seconds left when a signal cut the sleep short.
 unsigned sleep(unsigned seconds);
 

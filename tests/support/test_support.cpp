@@ -8,7 +8,10 @@
 // instead of stopping the whole run. The child drops to the user nobody
 // (uid/gid 65534) when asked, because the tests run as root, which no file
 // permission stops. A fixture program file is what a self-extracting file is:
-// filler bytes up to offset 14000, then the archive.
+// filler bytes (or the stub itself) up to offset 14000 at least, then the
+// archive. Signals start with their default action, unless a test asks for
+// some to be ignored as a shell would leave them: none is ignored on the
+// program's behalf, since how the program meets them is what is tested.
 #include "support/test_support.h"
 
 #include <fcntl.h>
@@ -77,8 +80,8 @@ void close_fd(int& fd) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
+  for (int sig : options.ignored_signals) signal(sig, SIG_IGN);  // kept across exec, as a shell's trap ''
   if (options.file_size_limit) {
-    signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit then fails with EFBIG
     rlimit limit{*options.file_size_limit, *options.file_size_limit};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) die("setrlimit");
   }
@@ -118,7 +121,9 @@ void close_fd(int& fd) {
 TempDir::TempDir() {
   std::string pattern = (fs::temp_directory_path() / "ruvedi-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) fail("mkdtemp");
-  path_ = pattern;
+  // Without links on the way: the stub names its own file as the system
+  // resolves it, and tests compare that with paths made from this one.
+  path_ = fs::canonical(pattern);
   // Readable by everyone, so a program run as nobody can read its own file
   // here; only root may write.
   chmod(path_.c_str(), 0755);
@@ -285,6 +290,8 @@ void RunningProgram::send_signal(int signal_number) {
   if (!exited_) kill(pid_, signal_number);
 }
 
+void RunningProgram::close_output() { close_fd(stdout_fd_); }
+
 void RunningProgram::close_input() {
   if (stdin_fd_ < 0) return;
   if (!terminal_) {
@@ -401,6 +408,34 @@ RunResult run_host(const fs::path& program_file, const std::vector<std::string>&
   std::vector<std::string> argv{host_program().string(), program_file.string()};
   argv.insert(argv.end(), args.begin(), args.end());
   return run(argv, options);
+}
+
+std::string kind_name(ProgramKind kind) { return kind == ProgramKind::Host ? "Host" : "Stub"; }
+
+void write_program_file(const fs::path& path, std::span<const uint8_t> archive, ProgramKind kind) {
+  if (kind == ProgramKind::Host) {
+    write_file(path, program_file_with(archive));
+    return;
+  }
+  std::vector<uint8_t> file = read_file(stub_program());
+  if (file.size() < static_cast<size_t>(format::kScanStart)) file.resize(format::kScanStart, 0);
+  file.insert(file.end(), archive.begin(), archive.end());
+  write_file(path, file);
+  fs::permissions(path, fs::perms(0755));
+}
+
+std::vector<std::string> program_command(ProgramKind kind, const fs::path& program_file,
+                                         const std::vector<std::string>& args) {
+  std::vector<std::string> argv;
+  if (kind == ProgramKind::Host) argv.push_back(host_program().string());
+  argv.push_back(program_file.string());
+  argv.insert(argv.end(), args.begin(), args.end());
+  return argv;
+}
+
+RunResult run_program(ProgramKind kind, const fs::path& program_file, const std::vector<std::string>& args,
+                      const RunOptions& options) {
+  return run(program_command(kind, program_file, args), options);
 }
 
 fs::path host_program() { return RUVEDI_HOST_PATH; }

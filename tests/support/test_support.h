@@ -61,7 +61,12 @@ struct RunOptions {
   std::optional<fs::path> cwd;              // working directory
   bool as_nobody = false;                   // run as the unprivileged user nobody
   std::optional<unsigned> umask;            // the file mode creation mask, else the test's own
-  std::optional<uint64_t> file_size_limit;  // RLIMIT_FSIZE, with SIGXFSZ ignored
+  // RLIMIT_FSIZE. SIGXFSZ keeps its default action (the end of the program),
+  // as in a user's shell: the program must ignore it itself.
+  std::optional<uint64_t> file_size_limit;
+  // Signals ignored when the program starts, as nohup or a shell's trap ''
+  // leaves them (everything else starts with its default action).
+  std::vector<int> ignored_signals;
   bool stdin_from_null = false;             // standard input is /dev/null
   // Standard input is a pseudo-terminal: with line editing (stdin_text is typed
   // into it, then the end-of-file character), or in raw mode (ICANON off).
@@ -102,6 +107,9 @@ class RunningProgram {
   bool wait_for_output(std::string_view text, int timeout_ms = 20000);
   const std::string& output_so_far() const { return result_.out; }
   void send_signal(int signal_number);
+  // Closes the reading end of standard output, as a reader that has had enough
+  // (head) does: the program's next write fails (EPIPE, SIGPIPE).
+  void close_output();
   // Ends standard input (unless end_input is false: then it stays open until
   // the program has gone), reads both outputs to their end and waits for the exit.
   RunResult finish(bool end_input = true);
@@ -128,6 +136,24 @@ class RunningProgram {
 // ruvedi-host with program_file as its own file and args as the command line.
 RunResult run_host(const fs::path& program_file, const std::vector<std::string>& args = {},
                    const RunOptions& options = {});
+
+// The two programs that read a fixture's archive: ruvedi-host, which is given
+// the program file as its first argument, and the stub itself, the program file
+// being the stub with the archive appended, as the packer makes it. The fault
+// suites run against both, so that the stub's own system calls (signals,
+// ppoll, the terminal, writes) are tested too.
+enum class ProgramKind { Host, Stub };
+// "Host" or "Stub", for the names of parameterised tests.
+std::string kind_name(ProgramKind kind);
+// Writes a program file that holds archive, for the given program: filler up to
+// offset 14000, then the archive (ruvedi-host); or the stub's bytes, zeros up to
+// offset 14000 when it is shorter, then the archive, executable (the stub).
+void write_program_file(const fs::path& path, std::span<const uint8_t> archive, ProgramKind kind);
+// The command line that runs the program file with args.
+std::vector<std::string> program_command(ProgramKind kind, const fs::path& program_file,
+                                         const std::vector<std::string>& args = {});
+RunResult run_program(ProgramKind kind, const fs::path& program_file, const std::vector<std::string>& args = {},
+                      const RunOptions& options = {});
 
 // Paths of the built programs and of the conformance vectors (tests/data/vectors).
 fs::path host_program();

@@ -149,6 +149,12 @@ int set_signal_handler(int signal_number, void (*handler)(int), bool restart) {
   return static_cast<int>(call(SYS_rt_sigaction, signal_number, address(&action), 0, sizeof action.mask));
 }
 
+bool signal_is_ignored(int signal_number) {
+  KernelSignalAction current = {};
+  call(SYS_rt_sigaction, signal_number, 0, address(&current), sizeof current.mask);
+  return current.handler == reinterpret_cast<void (*)(int)>(1);  // SIG_IGN
+}
+
 unsigned sleep(unsigned seconds) {
   KernelTimespec wanted = {static_cast<long>(seconds), 0}, left = {0, 0};
   if (call(SYS_nanosleep, address(&wanted), address(&left)) == 0) return 0;

@@ -132,6 +132,11 @@ int set_signal_handler(int signal_number, void (*handler)(int), bool restart) {
   return static_cast<int>(result_of(::sigaction(signal_number, &action, nullptr)));
 }
 
+bool signal_is_ignored(int signal_number) {
+  struct sigaction current = {};
+  return ::sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
 unsigned sleep(unsigned seconds) { return ::sleep(seconds); }
 
 char** environment() { return environ; }

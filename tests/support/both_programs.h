@@ -1,0 +1,24 @@
+// A suite run against both programs (see ProgramKind): its fixture derives from
+// ::testing::TestWithParam<ProgramKind>, and
+//   INSTANTIATE_TEST_SUITE_P(BothPrograms, Suite, kBothPrograms, program_kind_name);
+// names its runs Suite.Test/Host and Suite.Test/Stub.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+#include "support/test_support.h"
+
+namespace ruvedi::test {
+
+inline const auto kBothPrograms = ::testing::Values(ProgramKind::Host, ProgramKind::Stub);
+
+// How gtest shows the parameter (ctest lists it beside each test's name).
+inline void PrintTo(ProgramKind kind, std::ostream* out) { *out << kind_name(kind); }
+
+inline std::string program_kind_name(const ::testing::TestParamInfo<ProgramKind>& info) {
+  return kind_name(info.param);
+}
+
+}  // namespace ruvedi::test
