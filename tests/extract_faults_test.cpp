@@ -143,11 +143,13 @@ class ExtractFaultsTest : public ::testing::Test {
 };
 
 TEST_F(ExtractFaultsTest, FullDiskLeavesNoPartFileAndTheOldFileAsItWas) {
+  // Each write reaches the file at once, so the failure comes before the
+  // verdict however small the entry (extract_failures_test.cpp shows where
+  // it falls among the progress displays).
   struct Row {
     const char* what;
     FixtureEntry entry;
     uint64_t limit;
-    bool verdict_before_failure;  // the last buffered bytes fail only when the file is closed
   };
   std::string big(300000, 'b');
   FixtureEntry text = stored("BIG.TXT", std::string(5000, 't'));
@@ -155,10 +157,10 @@ TEST_F(ExtractFaultsTest, FullDiskLeavesNoPartFileAndTheOldFileAsItWas) {
   FixtureEntry packed = stored("BIG.BIN", big);
   packed.compress = true;
   const Row rows[] = {
-      {"stored binary", stored("BIG.BIN", big), 100000, false},
-      {"compressed binary", packed, 100000, false},
-      {"text", text, 4500, true},
-      {"binary whose tail fails at the close", stored("BIG.BIN", std::string(5000, 'b')), 4500, true},
+      {"stored binary", stored("BIG.BIN", big), 100000},
+      {"compressed binary", packed, 100000},
+      {"text", text, 4500},
+      {"a binary entry of one write", stored("BIG.BIN", std::string(5000, 'b')), 4500},
   };
   const OldFile old;
   for (const Row& row : rows) {
@@ -177,7 +179,6 @@ TEST_F(ExtractFaultsTest, FullDiskLeavesNoPartFileAndTheOldFileAsItWas) {
       std::string method = row.entry.compress ? "Uncompressing " : "Unstoring     ";
       EXPECT_EQ(r.out, prelude() + stored_entry_lines("FIRST.TXT", 5) + "Extracting " + name + "\n" +
                            method + byte_count(row.entry.data.size()) +
-                           (row.verdict_before_failure ? "OK   \n" : "") +
                            "\nCan't write file!  Disk full?\n");
       EXPECT_EQ(r.exit_code, 1);
       std::set<std::string> expected{"FIRST.TXT"};

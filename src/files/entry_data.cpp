@@ -28,7 +28,9 @@ void give_back_archive(void*, size_t count) { archive_skip(-static_cast<int64_t>
 
 // The output file as the decoder's sink. The CRC covers the bytes as decoded;
 // a text entry from another system loses bit 7 only on its way to the file.
-// Without an open output file (a test) the bytes are only checked.
+// Without an open output file (a test) the bytes are only checked. The bytes
+// are in the file when this returns, so a full disk is reported before the
+// next progress display and never after a verdict.
 void write_output(void*, const uint8_t* bytes, size_t count) {
   poll_break();
   if (!platform::output_is_open()) return;

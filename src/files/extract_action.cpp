@@ -205,8 +205,8 @@ int extract_entry() {
     case platform::OutputEnd::kReplaced:
       return 1;
     case platform::OutputEnd::kWriteFailed:
-      // The last buffered bytes reach the disk only now, so a full disk can
-      // still show here; the exit removes the temporary file.
+      // A file system that reports a failed write only when the file is
+      // closed (over a network, say); the exit removes the temporary file.
       fatal_error("Can't write file!  Disk full?");
     case platform::OutputEnd::kNotReplaced:
       // The system refused to put it in place (a folder where the files of

@@ -1,0 +1,146 @@
+// End-to-end tests of failures shown where they happen and never counted as
+// success: a write that fails shows right after the last progress display
+// the data reached (never after a verdict); a name the system cannot hold is
+// refused before anything is decoded; a directory entry counts only when a
+// folder stands at its path; a folder listing cut short is never taken for
+// the whole folder; and standard output that cannot be written makes the exit
+// code 1. Each runs the stub itself and ruvedi-host, on one program file that
+// holds the stub and the archive.
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "archive/format.h"
+#include "support/extract_fixture.h"
+#include "support/sample_data.h"
+
+extern char** environ;
+
+namespace ruvedi::test {
+namespace {
+
+enum class Program { kHost, kStub };
+const Program kBothPrograms[] = {Program::kHost, Program::kStub};
+const char* name_of(Program program) { return program == Program::kHost ? "ruvedi-host" : "the stub"; }
+
+// The progress display of a percentage: "%4d%%" and five backspaces.
+std::string display(int percent) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%4d%%", percent);
+  return text + std::string(5, '\b');
+}
+
+const std::string kDiskFull = "\nCan't write file!  Disk full?\n";
+
+// An existing file that must come through a failed extraction as it was.
+struct OldFile {
+  std::string bytes = "the user's own file";
+  mode_t mode = 0640;
+  int64_t mtime = local_seconds(1999, 12, 31, 23, 59, 58);
+
+  void make(const fs::path& path) const {
+    write_file(path, bytes);
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+    ASSERT_TRUE(set_modification_time(path, mtime));
+  }
+  void expect_intact(const fs::path& path) const {
+    struct stat status = {};
+    ASSERT_EQ(lstat(path.c_str(), &status), 0) << path;
+    EXPECT_TRUE(S_ISREG(status.st_mode)) << path;
+    EXPECT_EQ(status.st_mode & 07777, mode) << path;
+    EXPECT_EQ(status.st_mtime, mtime) << path;
+    EXPECT_EQ(read_text(path), bytes) << path;
+  }
+};
+
+// The program file is the stub with the archive after it, as ruvedi-pack
+// makes it: run directly it is the stub, given to ruvedi-host it is a fixture.
+// Its path is the canonical one, which both programs show alike.
+class ExtractFailuresTest : public ExtractFixture {
+ protected:
+  void SetUp() override {
+    ExtractFixture::SetUp();
+    program_ = fs::canonical(tmp_.path()) / "PROG.EXE";
+  }
+  void write_program(const std::vector<FixtureEntry>& entries) {
+    std::vector<uint8_t> file = read_file(stub_program());
+    if (file.size() < static_cast<size_t>(format::kScanStart)) file.resize(format::kScanStart, 0);
+    std::vector<uint8_t> archive = build_archive(main_header(), entries);
+    file.insert(file.end(), archive.begin(), archive.end());
+    write_file(program_, file);
+    ASSERT_EQ(chmod(program_.c_str(), 0755), 0);
+  }
+  RunResult run_program(Program program, const std::vector<std::string>& args, RunOptions options = {}) {
+    if (!options.cwd) options.cwd = work_;
+    if (program == Program::kHost) return run_host(program_, args, options);
+    std::vector<std::string> argv{program_.string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run(argv, options);
+  }
+  std::set<std::string> left_in_work() { return tree_of(work_); }
+};
+
+// ---- A failed write ------------------------------------------------------------
+
+TEST_F(ExtractFailuresTest, AFailedWriteShowsAfterTheLastDisplayTheDataReached) {
+  // A 10,000-byte file-size limit and 60,000-byte entries. A stored entry
+  // writes its first 26,624-byte chunk after the display of 0%; a compressed
+  // one shows each full window (44% for the first) before writing it. A text
+  // entry from another system (bit 7 cleared on the way) is written by its
+  // method like any other.
+  constexpr size_t kSize = 60000;
+  const std::vector<uint8_t> data = text_bytes(kSize);
+  const std::string content(data.begin(), data.end());
+  struct Row {
+    const char* what;
+    bool compress;
+    bool text;
+  };
+  const Row rows[] = {
+      {"stored", false, false},
+      {"compressed", true, false},
+      {"stored text", false, true},
+      {"compressed text", true, true},
+  };
+  const OldFile old;
+  for (const Row& row : rows) {
+    FixtureEntry entry = stored("BIG.DAT", content);
+    entry.compress = row.compress;
+    if (row.text) {
+      entry.header.file_type = format::kTypeText;
+      entry.header.host_os = format::kHostUnix;
+    }
+    write_program({entry, stored("LAST.TXT", "last")});
+    const std::string expected = prelude() + "Extracting BIG.DAT\n" +
+                                 (row.compress ? "Uncompressing " : "Unstoring     ") + byte_count(kSize) +
+                                 display(0) + (row.compress ? display(44) : "") + kDiskFull;
+    for (Program program : kBothPrograms) {
+      for (bool overwrite : {false, true}) {
+        SCOPED_TRACE(std::string(row.what) + ", " + name_of(program) + (overwrite ? ", over a file" : ""));
+        reset_work();
+        if (overwrite) old.make(work_ / "BIG.DAT");
+        RunOptions options;
+        options.file_size_limit = 10000;
+        RunResult r = run_program(program, {"-xy"}, options);
+        EXPECT_EQ(r.out, expected);
+        EXPECT_EQ(r.exit_code, 1);
+        // No temporary file, nothing after the failure, the old file as it was.
+        EXPECT_EQ(left_in_work(), overwrite ? std::set<std::string>{"BIG.DAT"} : std::set<std::string>{});
+        if (overwrite) old.expect_intact(work_ / "BIG.DAT");
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ruvedi::test
