@@ -142,5 +142,54 @@ TEST_F(ExtractFailuresTest, AFailedWriteShowsAfterTheLastDisplayTheDataReached) 
   }
 }
 
+// ---- Names the system cannot hold ------------------------------------------------
+
+TEST_F(ExtractFailuresTest, ANameTheSystemCannotHoldIsRefusedBeforeDecoding) {
+  // Refused as a file that cannot be opened: "Can't open" with the output
+  // path, "Skipped" with the name, one error, no "Extracting" line, the data
+  // passed over. A folder the path needs is made first, as for any file.
+  const std::string longest(255, 'L');
+  const std::string too_long(256, 'L');
+  struct Row {
+    const char* what;
+    std::vector<std::string> args;
+    std::string name;
+    std::string output_path;
+    std::set<std::string> left;  // besides B.TXT
+  };
+  const Row rows[] = {
+      {"a last component of 256 bytes", {"-xiy"}, too_long, too_long, {}},
+      {"e with a destination", {"-eiy", "out/"}, "SUB\\" + too_long, "out\\" + too_long, {"out/"}},
+      {"a trailing separator", {"-xiy"}, "SUB\\", "SUB\\", {"SUB/"}},
+      {"an empty name", {"-xiy"}, "", "", {}},
+      {"an empty name into a destination", {"-xiy", "out/"}, "", "out\\", {"out/"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    reset_work();
+    write_program({stored(row.name, "data of the refused entry"), stored("B.TXT", "b")});
+    std::string b_line = row.args.size() > 1 ? "Extracting " + padded("B.TXT") + " to out\\B.TXT\n"
+                                             : "Extracting B.TXT\n";
+    std::set<std::string> left = row.left;
+    left.insert(row.args.size() > 1 ? "out/B.TXT" : "B.TXT");
+    for (Program program : kBothPrograms) {
+      SCOPED_TRACE(name_of(program));
+      if (program == Program::kStub) reset_work();
+      RunResult r = run_program(program, row.args);
+      EXPECT_EQ(r.out, prelude() + "Can't open " + row.output_path + "\nSkipped " + row.name + "\n" + b_line +
+                           "Unstoring     " + byte_count(1) + "OK   \n" + count_line(1) + errors_line(1));
+      EXPECT_EQ(r.exit_code, 1);
+      EXPECT_EQ(left_in_work(), left);
+    }
+  }
+
+  // The longest name the system holds is extracted.
+  reset_work();
+  write_program({stored(longest, "l")});
+  RunResult r = run_program(Program::kStub, {"-xiy"});
+  EXPECT_EQ(r.out, prelude() + stored_entry_lines(longest, 1) + count_line(1));
+  EXPECT_EQ(read_text(work_ / longest), "l");
+}
+
 }  // namespace
 }  // namespace ruvedi::test

@@ -36,6 +36,7 @@ namespace ruvedi::platform {
 namespace {
 
 constexpr size_t kMaskBufferSize = 32 * 1024;  // a decoder window's masked copy in one write
+constexpr size_t kLongestName = 255;  // NAME_MAX: the longest component a Linux file system holds
 constexpr size_t kMaxNameInTemporary = 230;  // with ".", ".ruvedi-XXXXXX" within 255 bytes
 constexpr char kTemporaryMark[] = ".ruvedi-";
 
@@ -81,6 +82,23 @@ bool write_all(const uint8_t* bytes, size_t count) {
   return true;
 }
 
+// True when the system can hold every component of the host path and the
+// last one is there (no trailing '/', not empty). The temporary file's name
+// is cut short and would be made all the same: without this check such an
+// entry would be decoded in full only to fail at the rename.
+bool is_holdable(const char* host_path) {
+  size_t length = 0;
+  for (const char* p = host_path;; ++p) {
+    if (*p != '/' && *p != 0) {
+      ++length;
+      continue;
+    }
+    if (length > kLongestName) return false;
+    if (*p == 0) return length != 0;
+    length = 0;
+  }
+}
+
 // Creates the temporary file beside the target with the given mode.
 bool create_temporary(unsigned mode) {
   const char* slash = strrchr(target_path, '/');
@@ -107,7 +125,7 @@ bool create_temporary(unsigned mode) {
 }  // namespace
 
 bool output_open(const char* dos_path, const PathStatus& target, ReadOnly read_only) {
-  if (!to_host_path(dos_path, target_path, kHostPathCapacity)) return false;
+  if (!to_host_path(dos_path, target_path, kHostPathCapacity) || !is_holdable(target_path)) return false;
   // Only a missing file, a file or a link is replaced: a folder, FIFO,
   // socket or device is never opened.
   if (target.kind == EntryKind::kDirectory || target.kind == EntryKind::kOther) return false;

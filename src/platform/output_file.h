@@ -17,8 +17,10 @@ enum class ReadOnly { kAsTheSystemGives, kClear, kSet };
 // query_path said (files.h). Refused (false) when the target is something
 // other than a regular file or a link (a folder, a FIFO, a device...), when
 // it is a read-only file (for every user, root included: the owner's write
-// permission decides), or when no file can be made there. Like deleting it,
-// replacing a file takes write permission on its folder, not on the file.
+// permission decides), when its name cannot be held (a component longer than
+// 255 bytes, a trailing separator, an empty name), or when no file can be
+// made there. Like deleting it, replacing a file takes write permission on
+// its folder, not on the file.
 bool output_open(const char* dos_path, const PathStatus& target, ReadOnly read_only);
 bool output_is_open();
 // Writes bytes & keep_bits to the file before it returns (nothing is held
