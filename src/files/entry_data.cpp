@@ -48,7 +48,7 @@ void show_progress(void*, uint32_t done) {
 
 }  // namespace
 
-void decode_entry_data() {
+bool decode_entry_data() {
   print("%10ld bytes, ", static_cast<long>(entry_header.original_size));
   uint32_t crc = 0;  // a folder has no data: the CRC of nothing
   if (entry_header.file_type != format::kTypeDirectory) {
@@ -65,10 +65,11 @@ void decode_entry_data() {
   }
   if (crc == entry_header.file_crc) {
     print("OK   \n");
-  } else {
-    print("Data error!\n");
-    count_one(error_count);
+    return true;
   }
+  print("Data error!\n");
+  count_one(error_count);
+  return false;
 }
 
 }  // namespace ruvedi

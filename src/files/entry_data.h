@@ -6,7 +6,8 @@ namespace ruvedi {
 
 // Prints "%10ld bytes, ", decodes the current entry's data into
 // the open output file (or nowhere while testing), then "OK   " or "Data error!"
-// (counted in error_count). Bad data and a short stored entry end the run.
-void decode_entry_data();
+// (counted in error_count). Bad data, a short stored entry and a failed write
+// end the run. True when the CRC matched.
+bool decode_entry_data();
 
 }  // namespace ruvedi

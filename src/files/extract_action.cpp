@@ -8,8 +8,10 @@
 // outside the destination, so such an entry is refused before anything is made.
 //
 // The bytes go to a temporary file beside the target (platform/output_file.h),
-// which replaces the target once the entry's data is complete, whatever the
-// CRC verdict. Every way out before that (a fatal error, Quit, a break)
+// which replaces the target once the entry's data is complete. Data that
+// fails its CRC replaces nothing: where a file or link stood, the temporary
+// file is removed and the old one stays; only where nothing stood is the
+// damaged file kept. Every way out before that (a fatal error, Quit, a break)
 // removes the temporary file, so the target is either the old file, exactly
 // as it was, or the complete new one. What stands at the target path is looked
 // at, never opened: a link is replaced, not written through; a folder, FIFO,
@@ -198,9 +200,14 @@ int extract_entry() {
   }
   print(entry.method != format::kMethodStored ? "Uncompressing " : "Unstoring     ");
 
-  decode_entry_data();
+  bool intact = decode_entry_data();
 
   if (is_directory) return 1;
+  if (!intact && (target.kind == platform::EntryKind::kFile || target.kind == platform::EntryKind::kLink)) {
+    // Damaged data never replaces a file: the old one stays as it was.
+    platform::output_discard();
+    return 1;
+  }
   switch (platform::output_finish(entry.timestamp)) {
     case platform::OutputEnd::kReplaced:
       return 1;
