@@ -191,5 +191,103 @@ TEST_F(ExtractFailuresTest, ANameTheSystemCannotHoldIsRefusedBeforeDecoding) {
   EXPECT_EQ(read_text(work_ / longest), "l");
 }
 
+// ---- Directory entries -------------------------------------------------------------
+
+FixtureEntry directory_entry(const std::string& name) {
+  FixtureEntry entry = stored(name, "");
+  entry.header.file_type = format::kTypeDirectory;
+  entry.header.file_mode = 0x10;
+  return entry;
+}
+
+TEST_F(ExtractFailuresTest, ADirectoryEntryCountsOnlyWhenAFolderStandsAtItsPath) {
+  // Not made: "Can't make directory" with the output path (once), "Skipped",
+  // one error, not counted, nothing at the path touched. After a No to the
+  // folder question only "Skipped".
+  const OldFile old;
+  const std::string dir_lines = "Extracting SUB\\DIR\nUnstoring     " + byte_count(0) + "OK   \n";
+  const std::string b_lines = stored_entry_lines("B.TXT", 1);
+  const std::string cant = "Can't make directory SUB\\DIR\nSkipped SUB\\DIR\n";
+  struct Row {
+    const char* what;
+    std::string in_the_way;  // "file", "file on the way", "dangling link", "link to a folder", "" (nothing)
+    std::string args;
+    std::string answers;
+    bool as_nobody;
+    std::string lines;  // between the preamble and B.TXT's lines
+    bool counted;
+  };
+  const Row rows[] = {
+      {"a file on the way, y", "file on the way", "-xiy", "", false, cant, false},
+      {"a file at the path, y", "file", "-xiy", "", false, cant, false},
+      {"a file at the path, Yes to the question", "file", "-xi", "y\n", false,
+       padded("SUB\\DIR") + " exists, Overwrite? " + cant, false},
+      {"a dangling link at the path, y", "dangling link", "-xiy", "", false, cant, false},
+      {"No to the folder question", "", "-xi", "n\n", false,
+       "SUB\\DIR, Create this directory? Skipped SUB\\DIR\n", false},
+      {"a folder that may not be made", "", "-xiy", "", true, cant, false},
+      {"a link to a folder at the path, y", "link to a folder", "-xiy", "", false, dir_lines, true},
+  };
+  write_program({directory_entry("SUB\\DIR"), stored("B.TXT", "b")});
+  for (const Row& row : rows) {
+    for (Program program : kBothPrograms) {
+      SCOPED_TRACE(std::string(row.what) + ", " + name_of(program));
+      reset_work();
+      fs::create_directory(work_ / "SUB");
+      if (row.in_the_way == "file on the way") {
+        fs::remove(work_ / "SUB");
+        old.make(work_ / "SUB");
+      } else if (row.in_the_way == "file") {
+        old.make(work_ / "SUB" / "DIR");
+      } else if (row.in_the_way == "dangling link") {
+        fs::create_symlink("nowhere", work_ / "SUB" / "DIR");
+      } else if (row.in_the_way == "link to a folder") {
+        fs::create_directory(work_ / "elsewhere");
+        fs::create_directory_symlink("../elsewhere", work_ / "SUB" / "DIR");
+      } else {
+        fs::remove(work_ / "SUB");
+      }
+      std::set<std::string> before = tree_of(work_);
+      if (row.as_nobody) {
+        // nobody may write B.TXT into the working folder, but not make SUB there.
+        hand_work_to_nobody();
+        fs::create_directory(work_ / "SUB");
+        ASSERT_EQ(chmod((work_ / "SUB").c_str(), 0755), 0);
+        before = tree_of(work_);
+      }
+      RunOptions options;
+      options.stdin_text = row.answers;
+      options.as_nobody = row.as_nobody;
+      // nobody's case: SUB belongs to root, so SUB\DIR cannot be made in it.
+      RunResult r = run_program(program, {row.args}, options);
+      EXPECT_EQ(r.out, prelude() + row.lines + b_lines + count_line(row.counted ? 2 : 1) +
+                           (row.counted ? "" : errors_line(1)));
+      EXPECT_EQ(r.exit_code, row.counted ? 0 : 1);
+      before.insert("B.TXT");
+      EXPECT_EQ(tree_of(work_), before);
+      if (row.in_the_way == "file on the way") old.expect_intact(work_ / "SUB");
+      if (row.in_the_way == "file") old.expect_intact(work_ / "SUB" / "DIR");
+      if (row.in_the_way == "dangling link") {
+        EXPECT_EQ(fs::read_symlink(work_ / "SUB" / "DIR"), "nowhere");
+      }
+    }
+  }
+}
+
+TEST_F(ExtractFailuresTest, ADirectoryEntryWithATrailingSeparatorNamesTheFolderBeforeIt) {
+  // "SUB\" is a plausible way to store a folder: it makes (or finds) SUB.
+  write_program({directory_entry("SUB\\"), stored("SUB\\A.TXT", "a")});
+  for (bool exists : {false, true}) {
+    SCOPED_TRACE(exists ? "SUB exists" : "SUB is new");
+    reset_work();
+    if (exists) fs::create_directory(work_ / "SUB");
+    RunResult r = run_program(Program::kStub, {"-xiy"});
+    EXPECT_EQ(r.out, prelude() + "Extracting SUB\\\nUnstoring     " + byte_count(0) + "OK   \n" +
+                         stored_entry_lines("SUB\\A.TXT", 1) + count_line(2));
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(tree_of(work_), (std::set<std::string>{"SUB/", "SUB/A.TXT"}));
+  }
+}
+
 }  // namespace
 }  // namespace ruvedi::test

@@ -8,15 +8,20 @@
 // outside the destination, so such an entry is refused before anything is made.
 //
 // The bytes go to a temporary file beside the target (platform/output_file.h),
-// which replaces the target once the entry's data is complete. Data that
-// fails its CRC replaces nothing: where a file or link stood, the temporary
-// file is removed and the old one stays; only where nothing stood is the
-// damaged file kept. Every way out before that (a fatal error, Quit, a break)
-// removes the temporary file, so the target is either the old file, exactly
-// as it was, or the complete new one. What stands at the target path is looked
-// at, never opened: a link is replaced, not written through; a folder, FIFO,
-// socket or device is refused with "Can't open"; a read-only file is refused
-// whoever runs the program. Every name and path is printed masked (printable.h).
+// written as they are decoded, which replaces the target once the entry's data
+// is complete. Data that fails its CRC replaces nothing: where a file or link
+// stood, the temporary file is removed and the old one stays; only where
+// nothing stood is the damaged file kept. Every way out before that (a fatal
+// error, Quit, a break) removes the temporary file, so the target is either
+// the old file, exactly as it was, or the complete new one. What stands at the
+// target path is looked at, never opened: a link is replaced, not written
+// through; a folder, FIFO, socket or device is refused with "Can't open"; a
+// read-only file is refused whoever runs the program; so is a name the system
+// cannot hold (output_open checks it), before anything is decoded.
+//
+// A directory entry counts as extracted only when a folder stands at its path
+// afterwards; otherwise it is skipped as one error. Every name and path is
+// printed masked (printable.h).
 #include <cstring>
 
 #include "archive/format.h"
@@ -86,13 +91,13 @@ const char* next_path_separator(const char* position, uint8_t file_type) {
   return nullptr;
 }
 
-void make_directories(const char* path, uint8_t file_type) {
+bool make_directories(const char* path, uint8_t file_type) {
   // A drive, a leading ".\" or "..\" and a leading "\" are never made.
   const char* position = path + skip_path_anchor(path);
   int answer = run_options.assume_yes;
   for (;;) {
     const char* separator = next_path_separator(position, file_type);
-    if (!separator) return;
+    if (!separator) return true;
     size_t length = static_cast<size_t>(separator - path);
     memcpy(directory_path, path, length);
     directory_path[length] = '\0';
@@ -100,21 +105,21 @@ void make_directories(const char* path, uint8_t file_type) {
     platform::FolderCheck folder = platform::check_folder(directory_path);
     if (folder == platform::FolderCheck::kNotFolder) {
       print("Can't make directory %s\n", printable(path));
-      return;
+      return false;
     }
     if (folder == platform::FolderCheck::kMissing) {
       // One question per entry: after a Yes the rest of the path is made silently.
       if (!answer) {
         print("%s, Create this directory? ", printable(path));
         answer = ask_yes_no();
-        if (!answer) return;
+        if (!answer) return false;
       }
       if (!platform::make_directory(directory_path)) {
         print("Can't make directory %s\n", printable(path));
-        return;
+        return false;
       }
     }
-    if (*separator == '\0') return;
+    if (*separator == '\0') return true;
     position = separator + 1;
   }
 }
@@ -124,16 +129,12 @@ int check_overwrite(const char* path) {
   // Looked at, not opened: a FIFO there would stop the run, and a link is
   // not followed. Anything but a regular file has the date-time 0.
   target = platform::query_path(path);
-  bool folder_missing = target.kind == platform::EntryKind::kFolderMissing;
-  if (target.kind == platform::EntryKind::kMissing || folder_missing) {
+  if (target.kind == platform::EntryKind::kMissing || target.kind == platform::EntryKind::kFolderMissing) {
     if (o.freshen) {
       print("%-12s does not exist, ", printable(path));
       return 1;
     }
-    // In a folder known to exist, a file has no folder to make.
-    if (folder_missing || entry_header.file_type == format::kTypeDirectory)
-      make_directories(path, entry_header.file_type);
-    return 0;
+    return 0;  // the caller makes the folders
   }
   // n decides before every other switch for an existing target.
   if (o.only_new) {
@@ -181,6 +182,17 @@ int extract_entry() {
   }
 
   bool is_directory = entry.file_type == format::kTypeDirectory;
+  // A file's folders are made when one is missing (in a folder known to
+  // exist there is none to make). A directory entry's own folder is made, or
+  // looked at, whatever the overwrite rules let stand there, and the entry
+  // counts only when a folder stands at its path: otherwise it is one error
+  // ("Can't make directory" printed, or the question answered No).
+  if ((is_directory || target.kind == platform::EntryKind::kFolderMissing) &&
+      !make_directories(output_path, entry.file_type) && is_directory) {
+    report_skipped();
+    count_one(error_count);
+    return 0;
+  }
   // Text and binary files are written alike: the host's text files end their
   // lines as the archive's do. A directory entry opens nothing.
   if (!is_directory && !platform::output_open(output_path, target, read_only_rule(entry))) {
