@@ -289,5 +289,64 @@ TEST_F(ExtractFailuresTest, ADirectoryEntryWithATrailingSeparatorNamesTheFolderB
   }
 }
 
+// ---- A folder listing cut short -------------------------------------------------------
+
+// The names a folder's first listing read of 32 KiB returns (the size the
+// program reads with), in the test's own process.
+std::set<std::string> first_listing_read(const fs::path& folder) {
+  std::set<std::string> names;
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return names;
+  alignas(8) static char buffer[32 * 1024];
+  long got = syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+  for (long at = 0; at < got;) {
+    const char* record = buffer + at;
+    uint16_t length;
+    std::memcpy(&length, record + 16, sizeof length);
+    names.insert(record + 19);
+    at += length;
+  }
+  close(fd);
+  return names;
+}
+
+TEST_F(ExtractFailuresTest, AFolderListingCutShortIsNeverTakenAsComplete) {
+  // ruvedi-host's fault switch fails the folder listing's reads after the
+  // first N. An existing file the listing did not reach must still meet the
+  // overwrite question, not be replaced as a new file.
+  constexpr int kFiles = 400;  // long names: far more than one 32 KiB read
+  const OldFile old;
+  for (int i = 0; i < kFiles; ++i) {
+    char suffix[8];
+    std::snprintf(suffix, sizeof suffix, "%03d", i);
+    old.make(work_ / (std::string(180, 'F') + suffix));
+  }
+  std::set<std::string> reached = first_listing_read(work_);
+  ASSERT_GT(reached.size(), 2u);
+  ASSERT_LT(reached.size(), static_cast<size_t>(kFiles));
+  std::string unreached;
+  for (const auto& item : fs::directory_iterator(work_)) {
+    if (!reached.count(item.path().filename())) unreached = item.path().filename();
+  }
+  ASSERT_FALSE(unreached.empty());
+  write_program({stored(unreached, "new")});
+
+  for (const char* reads : {"", "0", "1"}) {
+    SCOPED_TRACE(*reads ? std::string("listing reads allowed: ") + reads : "no fault");
+    RunOptions options;
+    options.stdin_text = "n\n";
+    if (*reads) {
+      std::vector<std::string> environment;
+      for (char** variable = environ; *variable; ++variable) environment.push_back(*variable);
+      environment.push_back(std::string("RUVEDI_HOST_LISTING_READS=") + reads);
+      options.environment = environment;
+    }
+    RunResult r = run_program(Program::kHost, {"-xi"}, options);
+    EXPECT_EQ(r.out, prelude() + unreached + " exists, Overwrite? Skipped " + unreached + "\n" + count_line(0));
+    EXPECT_EQ(r.exit_code, 0);
+    old.expect_intact(work_ / unreached);
+  }
+}
+
 }  // namespace
 }  // namespace ruvedi::test
