@@ -348,5 +348,41 @@ TEST_F(ExtractFailuresTest, AFolderListingCutShortIsNeverTakenAsComplete) {
   }
 }
 
+// ---- Standard output that cannot be written ------------------------------------------------
+
+TEST_F(ExtractFailuresTest, StandardOutputThatCannotBeWrittenMakesTheExitCodeOne) {
+  // The run goes on (files are still extracted) and prints nothing more;
+  // only its exit code tells.
+  write_program({stored("A.TXT", "a")});
+  struct Row {
+    const char* redirection;
+    std::string args;
+    bool extracts;
+  };
+  const Row rows[] = {
+      {">/dev/full", "-l", false},
+      {">/dev/full", "-ti", false},
+      {">/dev/full", "-xy", true},
+      {">&-", "-l", false},  // standard output closed
+  };
+  for (const Row& row : rows) {
+    for (Program program : kBothPrograms) {
+      SCOPED_TRACE(std::string(row.redirection) + " " + row.args + ", " + name_of(program));
+      reset_work();
+      std::vector<std::string> argv{"/bin/sh", "-c", std::string("exec \"$@\" ") + row.redirection, "sh"};
+      if (program == Program::kHost) argv.push_back(host_program().string());
+      argv.push_back(program_.string());
+      argv.push_back(row.args);
+      RunOptions options;
+      options.cwd = work_;
+      RunResult r = run(argv, options);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(r.exit_code, 1);
+      EXPECT_EQ(tree_of(work_), row.extracts ? std::set<std::string>{"A.TXT"} : std::set<std::string>{});
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ruvedi::test
