@@ -5,7 +5,7 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "control/exit_handling.h"
+#include "console/break_poll.h"
 #include "console/print.h"
 #include "control/options.h"
 #include "platform/console_io.h"

@@ -4,9 +4,9 @@
 
 #include "archive/archive_input.h"
 #include "archive/header_reader.h"
+#include "console/break_poll.h"
 #include "console/console.h"
 #include "console/print.h"
-#include "control/exit_handling.h"
 #include "files/actions.h"
 #include "files/listing.h"
 #include "files/selection.h"
