@@ -12,7 +12,6 @@
 #include "console/break_poll.h"
 #include "console/console.h"
 #include "console/print.h"
-#include "control/options.h"
 #include "decode/entry_decoder.h"
 #include "files/listing.h"
 #include "platform/console_io.h"
@@ -48,12 +47,12 @@ void show_progress(void*, uint32_t done) {
 
 }  // namespace
 
-bool decode_entry_data() {
+EntryOutcome decode_entry_data(const DecodeSettings& settings) {
   print("%10ld bytes, ", static_cast<long>(entry_header.original_size));
   uint32_t crc = 0;  // a folder has no data: the CRC of nothing
   if (entry_header.file_type != format::kTypeDirectory) {
-    DecodeRequest request{&entry_header, run_options.password, {nullptr, read_archive, give_back_archive},
-                          {nullptr, write_output}, {nullptr, run_options.no_progress ? nullptr : show_progress}};
+    DecodeRequest request{&entry_header, settings.password, {nullptr, read_archive, give_back_archive},
+                          {nullptr, write_output}, {nullptr, settings.no_progress ? nullptr : show_progress}};
     DecodeResult result = decode_entry(request);
     entry_header.compressed_size -= result.bytes_taken;
     if (result.outcome == DecodeOutcome::kBadData) {
@@ -65,11 +64,10 @@ bool decode_entry_data() {
   }
   if (crc == entry_header.file_crc) {
     print("OK   \n");
-    return true;
+    return EntryOutcome::kDone;
   }
   print("Data error!\n");
-  count_one(error_count);
-  return false;
+  return EntryOutcome::kDamaged;
 }
 
 }  // namespace ruvedi
