@@ -223,7 +223,8 @@ EntryOutcome extract_entry(const ExtractSettings& settings) {
       fatal_error("Can't write file!  Disk full?");
     case platform::OutputEnd::kNotReplaced:
       // The system refused to put it in place (a folder where the files of
-      // others may not be replaced): the old file stays; one error, not counted.
+      // others may not be replaced): the old file stays; not counted, one
+      // error more.
       print("Can't open %s\n", printable(output_path));
       return failed_after(done);
   }
