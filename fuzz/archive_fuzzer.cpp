@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  ruvedi::fuzz::run_session(data, size, ruvedi::test_entry);
+  ruvedi::fuzz::run_session(data, size, [] { return ruvedi::test_entry(ruvedi::run_options); });
   return 0;
 }
 

@@ -119,7 +119,7 @@ int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
 
 int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   guarding = true;
-  ruvedi::fuzz::run_session(data, size, ruvedi::extract_entry);
+  ruvedi::fuzz::run_session(data, size, [] { return ruvedi::extract_entry(ruvedi::run_options); });
   guarding = false;
   // Only OUT may have appeared in the sandbox.
   for (const fs::directory_entry& entry : fs::directory_iterator(sandbox)) {

@@ -45,21 +45,21 @@ char all_files[] = "*.*";
 jmp_buf exit_jump;
 
 // The driver's pass over the archive.
-void walk_archive(int (*action)()) {
+void walk_archive(EntryOutcome (*action)()) {
   locate_archive();
   if (read_header(true) == 0) fatal_error("Bad archive header");
   char date_text[20];
   format_date_time(date_text, entry_header.timestamp);
-  show_comment(entry_header.comment);
+  show_comment(entry_header.comment, run_options.show_ansi_comments);
 
   uint64_t budget = kDecodeBudget;
   while (read_header(false)) {
-    if (!select_entry()) {
+    if (!select_entry(run_options.match_path)) {
       skip_entry_data();
       continue;
     }
     run_options.verbose_list = static_cast<uint16_t>(file_count & 1);
-    list_entry();
+    list_entry(run_options, file_count == 0);
     bool decodes_output = entry_header.method != format::kMethodStored &&
                           entry_header.file_type != format::kTypeDirectory;
     if (decodes_output) {
@@ -69,9 +69,9 @@ void walk_archive(int (*action)()) {
       }
       budget -= entry_header.original_size;
     }
-    if (action()) count_one(file_count);
+    if (static_cast<unsigned>(action()) & 1) count_one(file_count);  // done, whatever the CRC verdict
   }
-  print_list_totals();
+  print_list_totals(file_count);
 }
 
 uint16_t word_at(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
@@ -143,7 +143,7 @@ void set_up_session(Command command) {
   strcpy(run_options.password, "Secret-42");
 }
 
-void run_session(const uint8_t* data, size_t size, int (*action)()) {
+void run_session(const uint8_t* data, size_t size, EntryOutcome (*action)()) {
   std::vector<uint8_t> file(kLeadIn + size, 0);
   if (size > 0) memcpy(file.data() + kLeadIn, data, size);
   int descriptor = memfd_create("archive", 0);

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "control/options.h"
+#include "files/entry_outcome.h"
 
 namespace ruvedi::fuzz {
 
@@ -23,9 +24,9 @@ namespace ruvedi::fuzz {
 // display, and garbled entries decoded with the password "Secret-42".
 void set_up_session(Command command);
 
-// Runs one input with action (test_entry or extract_entry) for every entry,
+// Runs one input with action (test_entry or extract_entry with run_options) for every entry,
 // then closes the stream and resets the program's state for the next input.
-void run_session(const uint8_t* data, size_t size, int (*action)());
+void run_session(const uint8_t* data, size_t size, EntryOutcome (*action)());
 
 // Every header block checks the CRC-32 of its basic header, so nearly every
 // mutation of a header field would stop at "Header data error". The targets'

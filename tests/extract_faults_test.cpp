@@ -1,12 +1,13 @@
 // End-to-end tests of extraction cut short: a full disk (a file-size limit,
 // whose signal the program ignores), a break signal while a large file is
 // being written, a standard output closed by its reader, a killed run, damaged
-// compressed data, Quit, and a CRC mismatch. Whatever ends the run while a file
-// is being written, nothing of it is left behind (no part file, no temporary
-// file), a file it was to replace keeps its bytes, date-time and permissions,
-// and files finished before it stay. Only SIGKILL, which nothing can catch,
-// leaves one temporary file, named for its target. Every case runs against both
-// programs: ruvedi-host and the stub itself.
+// compressed data, Quit, and a CRC mismatch (which never replaces what stood at
+// the target). Whatever ends the run while a file is being written, nothing of
+// it is left behind (no part file, no temporary file), a file it was to
+// replace keeps its bytes, date-time and permissions, and files finished before
+// it stay. Only SIGKILL, which nothing can catch, leaves one temporary file,
+// named for its target. Every case runs against both programs: ruvedi-host and
+// the stub itself.
 #include <sys/stat.h>
 
 #include <chrono>
@@ -144,11 +145,13 @@ class ExtractFaultsTest : public ::testing::TestWithParam<ProgramKind> {
 };
 
 TEST_P(ExtractFaultsTest, FullDiskLeavesNoPartFileAndTheOldFileAsItWas) {
+  // Each write reaches the file at once, so the failure comes before the
+  // verdict however small the entry (extract_failures_test.cpp shows where
+  // it falls among the progress displays).
   struct Row {
     const char* what;
     FixtureEntry entry;
     uint64_t limit;
-    bool verdict_before_failure;  // the last buffered bytes fail only when the file is closed
   };
   std::string big(300000, 'b');
   FixtureEntry text = stored("BIG.TXT", std::string(5000, 't'));
@@ -156,10 +159,10 @@ TEST_P(ExtractFaultsTest, FullDiskLeavesNoPartFileAndTheOldFileAsItWas) {
   FixtureEntry packed = stored("BIG.BIN", big);
   packed.compress = true;
   const Row rows[] = {
-      {"stored binary", stored("BIG.BIN", big), 100000, false},
-      {"compressed binary", packed, 100000, false},
-      {"text", text, 4500, true},
-      {"binary whose tail fails at the close", stored("BIG.BIN", std::string(5000, 'b')), 4500, true},
+      {"stored binary", stored("BIG.BIN", big), 100000},
+      {"compressed binary", packed, 100000},
+      {"text", text, 4500},
+      {"a binary entry of one write", stored("BIG.BIN", std::string(5000, 'b')), 4500},
   };
   const OldFile old;
   for (const Row& row : rows) {
@@ -178,7 +181,6 @@ TEST_P(ExtractFaultsTest, FullDiskLeavesNoPartFileAndTheOldFileAsItWas) {
       std::string method = row.entry.compress ? "Uncompressing " : "Unstoring     ";
       EXPECT_EQ(r.out, prelude() + stored_entry_lines("FIRST.TXT", 5) + "Extracting " + name + "\n" +
                            method + byte_count(row.entry.data.size()) +
-                           (row.verdict_before_failure ? "OK   \n" : "") +
                            "\nCan't write file!  Disk full?\n");
       EXPECT_EQ(r.exit_code, 1);
       std::set<std::string> expected{"FIRST.TXT"};
@@ -352,28 +354,45 @@ TEST_P(ExtractFaultsTest, DamagedDataOrQuitLeavesNoPartFileAndTheOldFileAsItWas)
   }
 }
 
-TEST_P(ExtractFaultsTest, CrcMismatchKeepsTheNewFile) {
+TEST_P(ExtractFaultsTest, CrcMismatchNeverReplacesAFileOrLink) {
+  // "Data error!" is printed and counted as ever, and the entry counts as
+  // extracted; but the damaged data is kept only where nothing stood. A file
+  // or a link at the target stays exactly as it was, and nothing else remains.
   pack::HeaderFields h = file_header("A.TXT", kEntryStamp);
   h.original_size = 5;
   h.file_crc = pack::crc32_of(bytes_of("hello")) ^ 1;
   h.file_mode = 0x21;
   write_program(raw_archive({}, {h}, {bytes_of("hello")}));
-  for (bool overwrite : {false, true}) {
-    SCOPED_TRACE(overwrite ? "over an existing file" : "a new file");
+  const fs::path outside = tmp_ / "outside.txt";
+  const OldFile old;
+  for (const char* standing : {"nothing", "a file", "a link", "a dangling link"}) {
+    SCOPED_TRACE(standing);
     empty_work();
-    if (overwrite) OldFile().make(work_ / "A.TXT");
+    const std::string what = standing;
+    if (what == "a file") old.make(work_ / "A.TXT");
+    if (what == "a link") {
+      old.make(outside);
+      fs::create_symlink(outside, work_ / "A.TXT");
+    }
+    if (what == "a dangling link") fs::create_symlink("nowhere", work_ / "A.TXT");
     RunOptions options;
     options.cwd = work_;
     RunResult r = run_program(GetParam(), program_, {"-xiy"}, options);
     EXPECT_EQ(r.out, prelude() + "Extracting A.TXT\nUnstoring     " + byte_count(5) + "Data error!\n" +
                          count_line(1) + errors_line(1));
     EXPECT_EQ(r.exit_code, 1);
-    // The new file stands in the place of the old, complete, with its
-    // date-time and attributes.
     EXPECT_EQ(files_in(work_), std::set<std::string>{"A.TXT"});
-    EXPECT_EQ(read_text(work_ / "A.TXT"), "hello");
-    EXPECT_EQ(status_of(work_ / "A.TXT").st_mtime, local_seconds(2001, 2, 3, 4, 5, 6));
-    EXPECT_EQ(status_of(work_ / "A.TXT").st_mode & 0222, 0u);
+    if (what == "nothing") {
+      // The damaged file, complete, with its date-time and attributes.
+      EXPECT_EQ(read_text(work_ / "A.TXT"), "hello");
+      EXPECT_EQ(status_of(work_ / "A.TXT").st_mtime, local_seconds(2001, 2, 3, 4, 5, 6));
+      EXPECT_EQ(status_of(work_ / "A.TXT").st_mode & 0222, 0u);
+    } else if (what == "a file") {
+      old.expect_intact(work_ / "A.TXT");
+    } else {
+      EXPECT_EQ(fs::read_symlink(work_ / "A.TXT"), what == "a link" ? outside : fs::path("nowhere"));
+      if (what == "a link") old.expect_intact(outside);
+    }
   }
 }
 

@@ -323,8 +323,9 @@ TEST_F(ExtractTest, DirectoryEntriesNewAndExisting) {
   const Row rows[] = {
       {false, "-xiy", "", "", true, true},
       {false, "-xi", "y\n", question, true, true},
-      // No to the question: nothing is made, yet the entry counts as extracted.
-      {false, "-xi", "n\n", question, true, false},
+      // No to the question: nothing is made, and the entry is skipped as one
+      // error (extract_failures_test.cpp has the other folders not made).
+      {false, "-xi", "n\n", question + "Skipped " + name + "\n", false, false},
       // An existing folder meets the overwrite policy like a file; it has no
       // date-time to compare, so the entry is newer.
       {true, "-xi", "y\n", padded(name) + " exists, Overwrite? ", true, true},
@@ -337,9 +338,10 @@ TEST_F(ExtractTest, DirectoryEntriesNewAndExisting) {
     reset_work();
     if (row.exists) fs::create_directories(work_ / "SUB" / "DIR");
     RunResult r = extract({row.switches}, row.answers);
+    bool declined = !row.extracted && !row.exists;
     EXPECT_EQ(r.out, prelude() + row.before + (row.extracted ? lines : "") +
-                         count_line(row.extracted ? 1 : 0));
-    EXPECT_EQ(r.exit_code, 0);
+                         count_line(row.extracted ? 1 : 0) + (declined ? errors_line(1) : ""));
+    EXPECT_EQ(r.exit_code, declined ? 1 : 0);
     EXPECT_EQ(fs::is_directory(work_ / "SUB" / "DIR"), row.made);
   }
 }

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "archive/header_reader.h"
-#include "control/options.h"
 #include "files/selection.h"
 
 namespace ruvedi {
@@ -114,19 +113,15 @@ class SelectEntry : public ::testing::Test {
 
   std::vector<std::string> selected(const std::vector<std::string>& patterns, bool match_path) {
     set_patterns(patterns);
-    run_options.match_path = match_path ? 1 : 0;
     std::vector<std::string> result;
     for (const std::string& name : stored_names()) {
       set_entry(name);
-      if (select_entry() != 0) result.push_back(name);
+      if (select_entry(match_path ? 1 : 0) != 0) result.push_back(name);
     }
     return result;
   }
 
-  void TearDown() override {
-    name_pattern_count = 0;
-    run_options.match_path = 0;
-  }
+  void TearDown() override { name_pattern_count = 0; }
 
   std::vector<std::string> storage_;
 };
@@ -180,11 +175,11 @@ TEST_F(SelectEntry, PatternsAgainstStoredNames) {
 TEST_F(SelectEntry, ResultIsThePositionOfTheFirstSelectingPattern) {
   set_patterns({"*.DOC", "C:*.TXT", "*.TXT"});
   set_entry("SUB\\A.TXT");
-  EXPECT_EQ(select_entry(), 2);
+  EXPECT_EQ(select_entry(0), 2);
   set_entry("X.DOC");
-  EXPECT_EQ(select_entry(), 1);
+  EXPECT_EQ(select_entry(0), 1);
   set_entry("X.BIN");
-  EXPECT_EQ(select_entry(), 0);
+  EXPECT_EQ(select_entry(0), 0);
 }
 
 }  // namespace

@@ -5,9 +5,8 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "control/exit_handling.h"
+#include "console/break_poll.h"
 #include "console/print.h"
-#include "control/options.h"
 #include "platform/console_io.h"
 #include "platform/program.h"
 #include "platform/standard_output.h"
@@ -67,8 +66,8 @@ int ask_yes_no() {
   }
 }
 
-void show_comment(const char* text) {
-  if (run_options.show_ansi_comments) {
+void show_comment(const char* text, uint16_t show_control_characters) {
+  if (show_control_characters) {
     print("%s", text);
     return;
   }

@@ -2,6 +2,7 @@
 // Everything the program prints goes to standard output.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
 namespace ruvedi {
 
@@ -16,8 +17,9 @@ int ask_yes_no();
 // or -1 at the end of input with nothing read.
 int read_console_line(char* buffer, size_t capacity);
 
-// Prints an archive or entry comment, control characters masked unless the a switch is given.
-void show_comment(const char* text);
+// Prints an archive or entry comment, its control characters masked unless
+// show_control_characters (the a switch) is set.
+void show_comment(const char* text, uint16_t show_control_characters);
 
 // Letters a-z to A-Z, every other byte unchanged.
 void to_upper_in_place(char* text);

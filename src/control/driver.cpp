@@ -4,9 +4,9 @@
 
 #include "archive/archive_input.h"
 #include "archive/header_reader.h"
+#include "console/break_poll.h"
 #include "console/console.h"
 #include "console/print.h"
-#include "control/exit_handling.h"
 #include "files/actions.h"
 #include "files/listing.h"
 #include "files/selection.h"
@@ -16,6 +16,18 @@
 namespace ruvedi {
 
 uint16_t file_count;
+
+namespace {
+
+// An entry done is counted in "file(s)"; each failure and each "Data error!"
+// is one error.
+void count_outcome(EntryOutcome outcome) {
+  unsigned value = static_cast<unsigned>(outcome);
+  if (value & 1) count_one(file_count);
+  for (; value >= 2; value -= 2) count_one(error_count);
+}
+
+}  // namespace
 
 void process_archive(Command command) {
   int descriptor = platform::open_own_file();
@@ -28,7 +40,7 @@ void process_archive(Command command) {
   char date_text[20];
   format_date_time(date_text, entry_header.timestamp);
   print("Archive date      : %s\n", date_text);
-  show_comment(entry_header.comment);
+  show_comment(entry_header.comment, run_options.show_ansi_comments);
 
   if (command == Command::Extract && !run_options.explicit_extract && !run_options.assume_yes) {
     print("Continue extraction? ");
@@ -37,28 +49,28 @@ void process_archive(Command command) {
 
   while (read_header(false)) {
     poll_break();
-    bool selected = select_entry() != 0;
+    bool selected = select_entry(run_options.match_path) != 0;
     if (!selected) {
       skip_entry_data();
       continue;
     }
     switch (command) {
       case Command::List:
-        list_entry();
+        list_entry(run_options, file_count == 0);
         count_one(file_count);
         skip_entry_data();
         break;
       case Command::Test:
-        if (test_entry()) count_one(file_count);
+        count_outcome(test_entry(run_options));
         break;
       case Command::Extract:
-        if (extract_entry()) count_one(file_count);
+        count_outcome(extract_entry(run_options));
         break;
     }
   }
 
   if (command == Command::List && file_count > 0)
-    print_list_totals();
+    print_list_totals(file_count);
   else
     print(" %5d file(s)\n", file_count);
   close_archive_input();

@@ -1,4 +1,5 @@
-// Every way out of the program: the exit handler and the break (interrupt) handling.
+// Every way out of the program goes through the exit handler (breaks too:
+// console/break_poll.h acts on them).
 #pragma once
 
 namespace ruvedi {
@@ -7,11 +8,5 @@ namespace ruvedi {
 // (the target keeps its old contents); puts standard output back when it had
 // been sent to the null device.
 void exit_cleanup();
-
-// A break (a signal of platform/signals.h) is only recorded when it arrives; these
-// act on it: "\nBreak signaled!\n" and exit code 1 through exit_cleanup.
-// Called at each header, at each console read and at each block of output.
-void poll_break();
-[[noreturn]] void on_break();
 
 }  // namespace ruvedi

@@ -1,37 +1,28 @@
 // The run's options, filled once from the command line and only read afterwards.
+// They hold the settings of each action (files/actions.h, files/listing.h),
+// so that the driver hands each action its own part, and the lower layers
+// never reach up here for them.
 #pragma once
 #include <cstdint>
+
+#include "files/actions.h"
+#include "files/listing.h"
+#include "files/selection.h"
 
 namespace ruvedi {
 
 enum class Command { List, Test, Extract };
 
-struct RunOptions {
+// The switch flags lie in the order of the switch letters (startup.cpp),
+// so that copying them in takes a few wide moves.
+struct RunOptions : ListSettings, ExtractSettings {
   Command command;
-  uint16_t verbose_list;
-  uint16_t with_paths;
+  uint16_t match_path;  // p
+  uint16_t quiet;       // q
   uint16_t explicit_extract;
-  uint16_t show_ansi_comments;
-  uint16_t skip_time_check;
-  uint16_t freshen;
-  uint16_t ungarble;
-  uint16_t no_progress;
-  uint16_t only_new;
-  uint16_t match_path;
-  uint16_t quiet;
-  uint16_t update;
-  uint16_t assume_yes;
-  char destination[512];  // prefix of every output path, as typed, with '\' separators; empty: current directory
-  char password[512];     // exactly as typed
 };
 
-inline constexpr int kMaxNamePatterns = 64;
-
 extern RunOptions run_options;
-
-// Distinct upper-cased patterns in order of first appearance ("*.*" when none given).
-extern char* name_patterns[kMaxNamePatterns];
-extern int name_pattern_count;
 
 extern char own_path[512];       // the program file, in DOS spelling
 extern const char* program_name; // own_path after its last '\'

@@ -24,17 +24,16 @@
 namespace ruvedi {
 
 RunOptions run_options;
-char* name_patterns[kMaxNamePatterns];
-int name_pattern_count;
 char own_path[512];
 const char* program_name;
 uint16_t error_count;
 
 namespace {
 
-// The switch letters and, in the same order, the flags they set.
-const char kSwitchLetters[] = "ELTVXACFGINPQSUYZ";
-enum SwitchIndex { kE, kL, kT, kV, kX, kA, kC, kF, kG, kI, kN, kP, kQ, kS, kU, kY, kZ, kSwitchCount };
+// The switch letters and, in the same order, the flags they set. After the
+// commands, the order is that of the flags in RunOptions.
+const char kSwitchLetters[] = "ELTVXAGICFNUYPQSZ";
+enum SwitchIndex { kE, kL, kT, kV, kX, kA, kG, kI, kC, kF, kN, kU, kY, kP, kQ, kS, kZ, kSwitchCount };
 uint16_t switch_given[kSwitchCount];
 
 char switch_character;
@@ -113,15 +112,15 @@ void classify_argument(char* argument) {
 void apply_switches() {
   RunOptions& o = run_options;
   o.show_ansi_comments = switch_given[kA];
-  o.skip_time_check = switch_given[kC];
-  o.freshen = switch_given[kF];
   o.ungarble = switch_given[kG];
   o.no_progress = switch_given[kI];
+  o.skip_time_check = switch_given[kC];
+  o.freshen = switch_given[kF];
   o.only_new = switch_given[kN];
-  o.match_path = switch_given[kP];
-  o.quiet = switch_given[kQ];
   o.update = switch_given[kU];
   o.assume_yes = switch_given[kY];
+  o.match_path = switch_given[kP];
+  o.quiet = switch_given[kQ];
 }
 
 void choose_command() {
@@ -148,7 +147,8 @@ void choose_command() {
 
 }  // namespace
 
-void count_one(uint16_t& count) {
+// Out of line: a handful of calls cost less than as many copies.
+[[gnu::noinline]] void count_one(uint16_t& count) {
   if (count != 0xFFFF) ++count;
 }
 

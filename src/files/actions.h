@@ -1,19 +1,41 @@
-// The test and extract actions for one selected entry.
-// Both return 1 when the entry's data was decoded (whatever the CRC verdict),
-// 0 when the entry was refused; either way the stream stands after its data.
+// The test and extract actions for one selected entry. Each is handed the
+// settings it needs (filled from the command line by the control layer) and
+// returns what became of the entry, which the driver counts; either way the
+// stream stands after the entry's data.
 #pragma once
 #include <cstdint>
 
+#include "files/entry_data.h"
+
 namespace ruvedi {
 
-int test_entry();
-int extract_entry();
-int check_garbled();
+// What the extract action needs beyond decoding.
+struct ExtractSettings : DecodeSettings {
+  uint16_t skip_time_check;  // c
+  uint16_t freshen;          // f
+  uint16_t only_new;         // n
+  uint16_t update;           // u
+  uint16_t assume_yes;       // y: every question is answered Yes
+  uint16_t with_paths;       // x (or no command): the stored path is kept
+  char destination[512];     // prefix of every output path, as typed, with '\' separators; empty: current directory
+};
+
+EntryOutcome test_entry(const DecodeSettings& settings);
+EntryOutcome extract_entry(const ExtractSettings& settings);
+// kSkip after "File is encrypted, Skipped NAME" when the entry is garbled and
+// no password was given; the data has then been passed over.
+Decision check_garbled(const DecodeSettings& settings);
 void report_skipped();
 
 // Extraction steps.
-int check_overwrite(const char* output_path);
-void make_directories(const char* output_path, uint8_t file_type);
+// The overwrite rules for what stands at the output path; kSkip after their
+// message (the caller adds "Skipped").
+Decision check_overwrite(const char* output_path, const ExtractSettings& settings);
+// Makes the missing folders of the path (its last component too, for a
+// directory entry), asking first unless assume_yes; false when one is missing
+// afterwards: it could not be made or a file stands in its place ("Can't
+// make directory" printed), or the question was answered No.
+bool make_directories(const char* output_path, uint8_t file_type, uint16_t assume_yes);
 const char* next_path_separator(const char* position, uint8_t file_type);
 // Nonzero when the archive-given part of an output path could leave the destination.
 int is_unsafe_name(const char* name);

@@ -9,10 +9,9 @@
 #include "archive/archive_input.h"
 #include "archive/format.h"
 #include "archive/header_reader.h"
+#include "console/break_poll.h"
 #include "console/console.h"
 #include "console/print.h"
-#include "control/exit_handling.h"
-#include "control/options.h"
 #include "decode/entry_decoder.h"
 #include "files/listing.h"
 #include "platform/console_io.h"
@@ -28,7 +27,9 @@ void give_back_archive(void*, size_t count) { archive_skip(-static_cast<int64_t>
 
 // The output file as the decoder's sink. The CRC covers the bytes as decoded;
 // a text entry from another system loses bit 7 only on its way to the file.
-// Without an open output file (a test) the bytes are only checked.
+// Without an open output file (a test) the bytes are only checked. The bytes
+// are in the file when this returns, so a full disk is reported before the
+// next progress display and never after a verdict.
 void write_output(void*, const uint8_t* bytes, size_t count) {
   poll_break();
   if (!platform::output_is_open()) return;
@@ -46,12 +47,12 @@ void show_progress(void*, uint32_t done) {
 
 }  // namespace
 
-void decode_entry_data() {
+EntryOutcome decode_entry_data(const DecodeSettings& settings) {
   print("%10ld bytes, ", static_cast<long>(entry_header.original_size));
   uint32_t crc = 0;  // a folder has no data: the CRC of nothing
   if (entry_header.file_type != format::kTypeDirectory) {
-    DecodeRequest request{&entry_header, run_options.password, {nullptr, read_archive, give_back_archive},
-                          {nullptr, write_output}, {nullptr, run_options.no_progress ? nullptr : show_progress}};
+    DecodeRequest request{&entry_header, settings.password, {nullptr, read_archive, give_back_archive},
+                          {nullptr, write_output}, {nullptr, settings.no_progress ? nullptr : show_progress}};
     DecodeResult result = decode_entry(request);
     entry_header.compressed_size -= result.bytes_taken;
     if (result.outcome == DecodeOutcome::kBadData) {
@@ -63,10 +64,10 @@ void decode_entry_data() {
   }
   if (crc == entry_header.file_crc) {
     print("OK   \n");
-  } else {
-    print("Data error!\n");
-    count_one(error_count);
+    return EntryOutcome::kDone;
   }
+  print("Data error!\n");
+  return EntryOutcome::kDamaged;
 }
 
 }  // namespace ruvedi

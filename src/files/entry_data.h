@@ -1,12 +1,23 @@
 // An entry's data through the decoder, for the test and extract actions: the
 // byte count, the progress display, the verdict.
 #pragma once
+#include <cstdint>
+
+#include "files/entry_outcome.h"
 
 namespace ruvedi {
 
+// What decoding needs of the run's settings.
+struct DecodeSettings {
+  char password[512];    // exactly as typed
+  uint16_t ungarble;     // g: garbled entries are decoded, with password
+  uint16_t no_progress;  // i: no progress display
+};
+
 // Prints "%10ld bytes, ", decodes the current entry's data into
-// the open output file (or nowhere while testing), then "OK   " or "Data error!"
-// (counted in error_count). Bad data and a short stored entry end the run.
-void decode_entry_data();
+// the open output file (or nowhere while testing), then "OK   " or "Data error!".
+// Bad data, a short stored entry and a failed write end the run. kDone when
+// the CRC matched, else kDamaged.
+EntryOutcome decode_entry_data(const DecodeSettings& settings);
 
 }  // namespace ruvedi

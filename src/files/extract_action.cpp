@@ -8,13 +8,20 @@
 // outside the destination, so such an entry is refused before anything is made.
 //
 // The bytes go to a temporary file beside the target (platform/output_file.h),
-// which replaces the target once the entry's data is complete, whatever the
-// CRC verdict. Every way out before that (a fatal error, Quit, a break)
-// removes the temporary file, so the target is either the old file, exactly
-// as it was, or the complete new one. What stands at the target path is looked
-// at, never opened: a link is replaced, not written through; a folder, FIFO,
-// socket or device is refused with "Can't open"; a read-only file is refused
-// whoever runs the program. Every name and path is printed masked (printable.h).
+// written as they are decoded, which replaces the target once the entry's data
+// is complete. Data that fails its CRC replaces nothing: where a file or link
+// stood, the temporary file is removed and the old one stays; only where
+// nothing stood is the damaged file kept. Every way out before that (a fatal
+// error, Quit, a break) removes the temporary file, so the target is either
+// the old file, exactly as it was, or the complete new one. What stands at the
+// target path is looked at, never opened: a link is replaced, not written
+// through; a folder, FIFO, socket or device is refused with "Can't open"; a
+// read-only file is refused whoever runs the program; so is a name the system
+// cannot hold (output_open checks it), before anything is decoded.
+//
+// A directory entry counts as extracted only when a folder stands at its path
+// afterwards; otherwise it is skipped as one error. Every name and path is
+// printed masked (printable.h).
 #include <cstring>
 
 #include "archive/format.h"
@@ -22,7 +29,6 @@
 #include "console/console.h"
 #include "console/printable.h"
 #include "console/print.h"
-#include "control/options.h"
 #include "files/actions.h"
 #include "files/entry_data.h"
 #include "files/selection.h"
@@ -39,11 +45,11 @@ char output_path[kPathCapacity];
 char directory_path[kPathCapacity];
 platform::PathStatus target;  // what stood at output_path when check_overwrite looked
 
-// Asks the overwrite question after its lead-in; 0 to go on, 1 to skip.
-int ask_overwrite(const char* lead_in, const char* path) {
+// Asks the overwrite question after its lead-in.
+Decision ask_overwrite(const char* lead_in, const char* path) {
   print(lead_in, printable(path));
   print("Overwrite? ");
-  return ask_yes_no() ? 0 : 1;
+  return ask_yes_no() ? Decision::kGoOn : Decision::kSkip;
 }
 
 // What the entry's DOS attributes ask of the new file's write permissions;
@@ -53,10 +59,10 @@ platform::ReadOnly read_only_rule(const EntryHeader& entry) {
   return (entry.file_mode & format::kAttrReadOnly) ? platform::ReadOnly::kSet : platform::ReadOnly::kClear;
 }
 
-void refuse_output(const char* path) {
+EntryOutcome refuse_output(const char* path) {
   print("Can't open %s\n", printable(path));
   report_skipped();
-  count_one(error_count);
+  return EntryOutcome::kFailed;
 }
 
 }  // namespace
@@ -84,13 +90,13 @@ const char* next_path_separator(const char* position, uint8_t file_type) {
   return nullptr;
 }
 
-void make_directories(const char* path, uint8_t file_type) {
+bool make_directories(const char* path, uint8_t file_type, uint16_t assume_yes) {
   // A drive, a leading ".\" or "..\" and a leading "\" are never made.
   const char* position = path + skip_path_anchor(path);
-  int answer = run_options.assume_yes;
+  int answer = assume_yes;
   for (;;) {
     const char* separator = next_path_separator(position, file_type);
-    if (!separator) return;
+    if (!separator) return true;
     size_t length = static_cast<size_t>(separator - path);
     memcpy(directory_path, path, length);
     directory_path[length] = '\0';
@@ -98,93 +104,94 @@ void make_directories(const char* path, uint8_t file_type) {
     platform::FolderCheck folder = platform::check_folder(directory_path);
     if (folder == platform::FolderCheck::kNotFolder) {
       print("Can't make directory %s\n", printable(path));
-      return;
+      return false;
     }
     if (folder == platform::FolderCheck::kMissing) {
       // One question per entry: after a Yes the rest of the path is made silently.
       if (!answer) {
         print("%s, Create this directory? ", printable(path));
         answer = ask_yes_no();
-        if (!answer) return;
+        if (!answer) return false;
       }
       if (!platform::make_directory(directory_path)) {
         print("Can't make directory %s\n", printable(path));
-        return;
+        return false;
       }
     }
-    if (*separator == '\0') return;
+    if (*separator == '\0') return true;
     position = separator + 1;
   }
 }
 
-int check_overwrite(const char* path) {
-  const RunOptions& o = run_options;
+Decision check_overwrite(const char* path, const ExtractSettings& o) {
   // Looked at, not opened: a FIFO there would stop the run, and a link is
   // not followed. Anything but a regular file has the date-time 0.
   target = platform::query_path(path);
-  bool folder_missing = target.kind == platform::EntryKind::kFolderMissing;
-  if (target.kind == platform::EntryKind::kMissing || folder_missing) {
+  if (target.kind == platform::EntryKind::kMissing || target.kind == platform::EntryKind::kFolderMissing) {
     if (o.freshen) {
       print("%-12s does not exist, ", printable(path));
-      return 1;
+      return Decision::kSkip;
     }
-    // In a folder known to exist, a file has no folder to make.
-    if (folder_missing || entry_header.file_type == format::kTypeDirectory)
-      make_directories(path, entry_header.file_type);
-    return 0;
+    return Decision::kGoOn;  // the caller makes the folders
   }
   // n decides before every other switch for an existing target.
   if (o.only_new) {
     print("%-12s exists, ", printable(path));
-    return 1;
+    return Decision::kSkip;
   }
   // Date-times compare as unsigned numbers; equal ones are not newer.
   bool entry_is_newer = entry_header.timestamp > target.date_time;
   if (!o.skip_time_check && (o.freshen || o.update) && !entry_is_newer) {
     print("%-12s is same or newer, ", printable(path));
-    return 1;
+    return Decision::kSkip;
   }
-  if (o.assume_yes) return 0;
+  if (o.assume_yes) return Decision::kGoOn;
   if (!entry_is_newer) return ask_overwrite("%-12s is same or newer, ", path);
   return ask_overwrite("%-12s exists, ", path);
 }
 
-int extract_entry() {
+EntryOutcome extract_entry(const ExtractSettings& settings) {
   EntryHeader& entry = entry_header;
-  if (check_garbled()) return 0;
+  if (check_garbled(settings) == Decision::kSkip) return EntryOutcome::kSkipped;
 
-  const char* stored = run_options.with_paths ? entry.name : entry.short_name;
+  const char* stored = settings.with_paths ? entry.name : entry.short_name;
   if (is_unsafe_name(stored)) {
     print("Unsafe path, ");
     report_skipped();
-    count_one(error_count);
-    return 0;
+    return EntryOutcome::kFailed;
   }
 
-  size_t destination_length = strlen(run_options.destination);
+  size_t destination_length = strlen(settings.destination);
   size_t stored_length = strlen(stored);
   if (destination_length + stored_length >= kPathCapacity) {
     // Too long to name; refused like a file the system will not create.
-    print("Can't open %s%s\n", printable(run_options.destination), printable(stored));
+    print("Can't open %s%s\n", printable(settings.destination), printable(stored));
     report_skipped();
-    count_one(error_count);
-    return 0;
+    return EntryOutcome::kFailed;
   }
-  memcpy(output_path, run_options.destination, destination_length);
+  memcpy(output_path, settings.destination, destination_length);
   memcpy(output_path + destination_length, stored, stored_length + 1);
 
-  if (check_overwrite(output_path)) {
+  if (check_overwrite(output_path, settings) == Decision::kSkip) {
     report_skipped();
-    return 0;
+    return EntryOutcome::kSkipped;
   }
 
   bool is_directory = entry.file_type == format::kTypeDirectory;
+  // A file's folders are made when one is missing (in a folder known to
+  // exist there is none to make). A directory entry's own folder is made, or
+  // looked at, whatever the overwrite rules let stand there, and the entry
+  // counts only when a folder stands at its path: otherwise it is one error
+  // ("Can't make directory" printed, or the question answered No).
+  if ((is_directory || target.kind == platform::EntryKind::kFolderMissing) &&
+      !make_directories(output_path, entry.file_type, settings.assume_yes) && is_directory) {
+    report_skipped();
+    return EntryOutcome::kFailed;
+  }
   // Text and binary files are written alike: the host's text files end their
   // lines as the archive's do. A directory entry opens nothing.
-  if (!is_directory && !platform::output_open(output_path, target, read_only_rule(entry))) {
-    refuse_output(output_path);
-    return 0;
-  }
+  if (!is_directory && !platform::output_open(output_path, target, read_only_rule(entry)))
+    return refuse_output(output_path);
 
   if (strcmp(output_path, entry.name) == 0) {
     print("Extracting %s", printable(entry.name));
@@ -198,24 +205,30 @@ int extract_entry() {
   }
   print(entry.method != format::kMethodStored ? "Uncompressing " : "Unstoring     ");
 
-  decode_entry_data();
+  EntryOutcome done = decode_entry_data(settings);
+  bool intact = done == EntryOutcome::kDone;
 
-  if (is_directory) return 1;
+  if (is_directory) return done;
+  if (!intact && (target.kind == platform::EntryKind::kFile || target.kind == platform::EntryKind::kLink)) {
+    // Damaged data never replaces a file: the old one stays as it was.
+    platform::output_discard();
+    return done;
+  }
   switch (platform::output_finish(entry.timestamp)) {
     case platform::OutputEnd::kReplaced:
-      return 1;
+      return done;
     case platform::OutputEnd::kWriteFailed:
-      // The last buffered bytes reach the disk only now, so a full disk can
-      // still show here; the exit removes the temporary file.
+      // A file system that reports a failed write only when the file is
+      // closed (over a network, say); the exit removes the temporary file.
       fatal_error("Can't write file!  Disk full?");
     case platform::OutputEnd::kNotReplaced:
       // The system refused to put it in place (a folder where the files of
-      // others may not be replaced): the old file stays; one error, not counted.
+      // others may not be replaced): the old file stays; not counted, one
+      // error more.
       print("Can't open %s\n", printable(output_path));
-      count_one(error_count);
-      return 0;
+      return failed_after(done);
   }
-  return 0;
+  return EntryOutcome::kFailed;
 }
 
 }  // namespace ruvedi

@@ -12,8 +12,6 @@
 #include "console/print.h"
 #include "console/console.h"
 #include "console/printable.h"
-#include "control/driver.h"
-#include "control/options.h"
 
 namespace ruvedi {
 
@@ -65,8 +63,8 @@ void format_attributes(char* output, uint16_t attributes) {
   if (attributes & format::kAttrReadOnly) output[3] = 'R';
 }
 
-void print_list_header() {
-  if (run_options.verbose_list)
+void print_list_header(uint16_t verbose) {
+  if (verbose)
     print("Pathname/Comment\nRev Host OS  ");
   else
     print("Filename     ");
@@ -74,9 +72,9 @@ void print_list_header() {
   print("------------ ---------- ---------- ----- ----------------- -------- ---- ----\n");
 }
 
-void list_entry() {
+void list_entry(const ListSettings& settings, bool first) {
   const EntryHeader& h = entry_header;
-  if (file_count == 0) print_list_header();
+  if (first) print_list_header(settings.verbose_list);
   uint16_t ratio = ratio_per_mille(static_cast<int32_t>(h.compressed_size), static_cast<int32_t>(h.original_size));
   total_original = static_cast<int32_t>(static_cast<uint32_t>(total_original) + h.original_size);
   total_compressed = static_cast<int32_t>(static_cast<uint32_t>(total_compressed) + h.compressed_size);
@@ -86,9 +84,9 @@ void list_entry() {
   char attribute_text[5] = "";
   if (h.host_os == format::kHostMsDos) format_attributes(attribute_text, h.file_mode);
 
-  if (run_options.verbose_list) {
+  if (settings.verbose_list) {
     print("%-12s\n", printable(h.name));
-    if (h.comment[0]) show_comment(h.comment);
+    if (h.comment[0]) show_comment(h.comment, settings.show_ansi_comments);
     print("%2d  %-8s ", h.archiver_version, host_name(h.host_os));
   } else if (strlen(h.short_name) > 12) {
     print("%-12s\n             ", printable(h.short_name));
@@ -102,7 +100,7 @@ void list_entry() {
          " +"[h.name_offset > 0 ? 1 : 0], static_cast<unsigned>(h.method), " G"[h.garbled ? 1 : 0]);
 }
 
-void print_list_totals() {
+void print_list_totals(uint16_t file_count) {
   uint16_t ratio = ratio_per_mille(total_compressed, total_original);
   print("------------ ---------- ---------- -----\n");
   print(" %5d files %10ld %10ld %u.%03u\n", file_count, static_cast<long>(static_cast<uint32_t>(total_original)),

@@ -9,7 +9,6 @@
 #include "archive/header_reader.h"
 #include "console/console.h"
 #include "console/print.h"
-#include "control/options.h"
 
 namespace ruvedi {
 
@@ -72,7 +71,10 @@ int match_wildcards(const char* name, const char* pattern) {
   return *name == 0 ? 1 : 0;
 }
 
-int select_entry() {
+char* name_patterns[kMaxNamePatterns];
+int name_pattern_count;
+
+int select_entry(uint16_t match_path) {
   char pattern[512];
   const EntryHeader& h = entry_header;
   for (int i = 0; i < name_pattern_count; ++i) {
@@ -80,7 +82,7 @@ int select_entry() {
     size_t prefix = path_prefix_length(pattern);
     const char* name_part = pattern + prefix;
     bool selected;
-    if (!run_options.match_path && prefix == 0) {
+    if (!match_path && prefix == 0) {
       selected = match_wildcards(h.short_name, name_part);
     } else {
       selected = h.name_offset == prefix && same_path_part(h.name, pattern, prefix) &&

@@ -9,25 +9,24 @@
 #include "archive/header_reader.h"
 #include "console/printable.h"
 #include "console/print.h"
-#include "control/options.h"
 #include "files/actions.h"
 #include "files/entry_data.h"
 
 namespace ruvedi {
 
-int test_entry() {
-  if (check_garbled()) return 0;
+EntryOutcome test_entry(const DecodeSettings& settings) {
+  if (check_garbled(settings) == Decision::kSkip) return EntryOutcome::kSkipped;
   // No output file is open between extractions: the bytes are only checked.
   print("Testing %s\n", printable(entry_header.name));
-  decode_entry_data();
-  return 1;
+  return decode_entry_data(settings);
 }
 
-int check_garbled() {
-  if (!entry_header.garbled || run_options.ungarble) return 0;
+// Out of line: inlined into both actions it costs the size-bound stub more.
+[[gnu::noinline]] Decision check_garbled(const DecodeSettings& settings) {
+  if (!entry_header.garbled || settings.ungarble) return Decision::kGoOn;
   print("File is encrypted, ");
   report_skipped();
-  return 1;
+  return Decision::kSkip;
 }
 
 void report_skipped() {

@@ -7,8 +7,9 @@
 // A folder is read with getdents64 into a static buffer and its names go into
 // a static pool of records, searched length first; nothing is allocated. A
 // name the program makes in that folder is appended to it. In a folder that
-// cannot be read (search permission only), or whose names do not fit (more
-// than about ten thousand), only the exact spelling is found, by lstat.
+// cannot be read (search permission only), whose listing fails part way, or
+// whose names do not fit (more than about ten thousand), only the exact
+// spelling is found, by lstat.
 //
 // Name record: 0 kind (EntryKind: the listing's type byte)  1 length  2 the name's bytes.
 #include "platform/directory_cache.h"
@@ -75,8 +76,8 @@ void join(char* out, const char* directory, size_t length, const char* name, siz
   out[length + name_length] = 0;
 }
 
-// Reads the folder's names into the pool; false when it cannot be read or
-// its names do not fit.
+// Reads the folder's names into the pool; false when it cannot be read (to
+// its end) or its names do not fit.
 bool read_folder(const char* directory, size_t length) {
   char path[kPathCapacity + 2];
   join(path, directory, length, "", 0);
@@ -84,19 +85,21 @@ bool read_folder(const char* directory, size_t length) {
   if (fd < 0) return false;
   pool_used = 0;
   listed = false;
-  for (long got; (got = sys::read_directory(fd, listing_buffer, sizeof listing_buffer)) > 0;) {
+  // A listing cut short by an error is no listing: a name it misses would
+  // pass for a missing file, which is then replaced without a question.
+  long got;
+  while ((got = sys::read_directory(fd, listing_buffer, sizeof listing_buffer)) > 0) {
     for (long at = 0; at < got;) {
       const auto* entry = reinterpret_cast<const sys::DirectoryRecord*>(listing_buffer + at);
       at += entry->record_length;
       const char* n = entry->name;
       if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-      if (!append_name(n, strlen(n), entry->type)) {
-        sys::close(fd);
-        return false;
-      }
+      if (!append_name(n, strlen(n), entry->type)) got = -1;
     }
+    if (got < 0) break;
   }
   sys::close(fd);
+  if (got < 0) return false;
   memcpy(listed_folder, directory, length);
   listed_length = length;
   listed = true;

@@ -3,7 +3,9 @@
 // Life of one output, in system calls, for a new file in a folder the program
 // already knows: open (O_CREAT|O_EXCL|O_NOFOLLOW, so nothing existing is ever
 // opened, a link included), the writes, futimens, at most one fchmod, close,
-// rename. The temporary file sits beside the target as
+// rename. Each write reaches the file before output_write returns, so a full
+// disk shows after the progress display of the bytes that did not fit, never
+// after a later one or the verdict. The temporary file sits beside the target as
 //   .NAME.ruvedi-XXXXXX
 // (NAME cut to 230 bytes, X six letters a-p), so that a run killed
 // outright leaves one file whose name says what it is. Every other way out
@@ -33,7 +35,8 @@ namespace ruvedi::platform {
 
 namespace {
 
-constexpr size_t kBufferSize = 64 * 1024;
+constexpr size_t kMaskBufferSize = 32 * 1024;  // a decoder window's masked copy in one write
+constexpr size_t kLongestName = 255;  // NAME_MAX: the longest component a Linux file system holds
 constexpr size_t kMaxNameInTemporary = 230;  // with ".", ".ruvedi-XXXXXX" within 255 bytes
 constexpr char kTemporaryMark[] = ".ruvedi-";
 
@@ -42,8 +45,7 @@ char target_path[kHostPathCapacity];
 char temporary_path[kHostPathCapacity + 32];  // empty when there is no temporary file
 unsigned final_mode;
 bool mode_needs_setting;
-uint8_t buffer[kBufferSize];
-size_t buffered;
+uint8_t mask_buffer[kMaskBufferSize];
 uint32_t name_seed;
 
 unsigned current_umask() {
@@ -80,10 +82,21 @@ bool write_all(const uint8_t* bytes, size_t count) {
   return true;
 }
 
-bool flush() {
-  bool ok = write_all(buffer, buffered);
-  buffered = 0;
-  return ok;
+// True when the system can hold every component of the host path and the
+// last one is there (no trailing '/', not empty). The temporary file's name
+// is cut short and would be made all the same: without this check such an
+// entry would be decoded in full only to fail at the rename.
+bool is_holdable(const char* host_path) {
+  size_t length = 0;
+  for (const char* p = host_path;; ++p) {
+    if (*p != '/' && *p != 0) {
+      ++length;
+      continue;
+    }
+    if (length > kLongestName) return false;
+    if (*p == 0) return length != 0;
+    length = 0;
+  }
 }
 
 // Creates the temporary file beside the target with the given mode.
@@ -112,7 +125,7 @@ bool create_temporary(unsigned mode) {
 }  // namespace
 
 bool output_open(const char* dos_path, const PathStatus& target, ReadOnly read_only) {
-  if (!to_host_path(dos_path, target_path, kHostPathCapacity)) return false;
+  if (!to_host_path(dos_path, target_path, kHostPathCapacity) || !is_holdable(target_path)) return false;
   // Only a missing file, a file or a link is replaced: a folder, FIFO,
   // socket or device is never opened.
   if (target.kind == EntryKind::kDirectory || target.kind == EntryKind::kOther) return false;
@@ -128,31 +141,24 @@ bool output_open(const char* dos_path, const PathStatus& target, ReadOnly read_o
   if (read_only == ReadOnly::kClear) mode |= S_IWUSR;
   final_mode = mode;
   mode_needs_setting = (mode & ~mask) != mode;
-  buffered = 0;
   return create_temporary(mode);
 }
 
 bool output_is_open() { return output_fd >= 0; }
 
 bool output_write(const uint8_t* bytes, size_t count, uint8_t keep_bits) {
+  if (keep_bits == 0xFF) return write_all(bytes, count);
   while (count > 0) {
-    size_t chunk = kBufferSize - buffered;
-    if (chunk > count) chunk = count;
-    if (keep_bits == 0xFF) {
-      memcpy(buffer + buffered, bytes, chunk);
-    } else {
-      for (size_t i = 0; i < chunk; ++i) buffer[buffered + i] = bytes[i] & keep_bits;
-    }
-    buffered += chunk;
+    size_t chunk = count < kMaskBufferSize ? count : kMaskBufferSize;
+    for (size_t i = 0; i < chunk; ++i) mask_buffer[i] = bytes[i] & keep_bits;
+    if (!write_all(mask_buffer, chunk)) return false;
     bytes += chunk;
     count -= chunk;
-    if (buffered == kBufferSize && !flush()) return false;
   }
   return true;
 }
 
 OutputEnd output_finish(uint32_t dos_date_time) {
-  if (!flush()) return OutputEnd::kWriteFailed;
   // A failure to set the date-time or the mode is not reported, as on DOS.
   sys::set_file_time(output_fd, dos_date_time_to_unix(dos_date_time));
   if (mode_needs_setting) sys::change_descriptor_mode(output_fd, final_mode);
@@ -174,7 +180,6 @@ void output_discard() {
   output_fd = -1;
   if (temporary_path[0] != 0) sys::unlink(temporary_path);
   temporary_path[0] = 0;
-  buffered = 0;
 }
 
 }  // namespace ruvedi::platform

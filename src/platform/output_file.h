@@ -17,21 +17,23 @@ enum class ReadOnly { kAsTheSystemGives, kClear, kSet };
 // query_path said (files.h). Refused (false) when the target is something
 // other than a regular file or a link (a folder, a FIFO, a device...), when
 // it is a read-only file (for every user, root included: the owner's write
-// permission decides), or when no file can be made there. Like deleting it,
-// replacing a file takes write permission on its folder, not on the file.
+// permission decides), when its name cannot be held (a component longer than
+// 255 bytes, a trailing separator, an empty name), or when no file can be
+// made there. Like deleting it, replacing a file takes write permission on
+// its folder, not on the file.
 bool output_open(const char* dos_path, const PathStatus& target, ReadOnly read_only);
 bool output_is_open();
-// Buffered; bytes & keep_bits are written. False when the file system refuses
-// (a full disk, a file size limit).
+// Writes bytes & keep_bits to the file before it returns (nothing is held
+// back). False when the file system refuses (a full disk, a file size limit).
 bool output_write(const uint8_t* bytes, size_t count, uint8_t keep_bits = 0xFF);
 
 enum class OutputEnd {
   kReplaced,     // the complete file now stands at the target path
-  kWriteFailed,  // the last bytes could not be written; the temporary file is still there
+  kWriteFailed,  // the system would not close the file; the temporary file is still there
   kNotReplaced,  // the system refused the rename; the temporary file is gone, the target as it was
 };
-// Writes what is buffered, gives the file its date-time and permissions on
-// the open descriptor, closes it and renames it over the target.
+// Gives the file its date-time and permissions on the open descriptor,
+// closes it and renames it over the target.
 OutputEnd output_finish(uint32_t dos_date_time);
 // Closes and removes the temporary file; the target stays exactly as it was.
 // Safe to call at any time (it is part of every way out of the program).

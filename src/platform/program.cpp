@@ -131,7 +131,9 @@ void register_exit_handler(void (*handler)()) { exit_handler = handler; }
 void exit_program(int code) {
   if (exit_handler != nullptr) exit_handler();
   flush_standard_output();
-  sys::exit(code);
+  // Text that could not be written makes the run a failed one, however it
+  // ended; nothing more is printed about it (where would it go?).
+  sys::exit(standard_output_failed() ? 1 : code);
 }
 
 }  // namespace ruvedi::platform

@@ -21,7 +21,8 @@ const char* environment_value(const char* name);
 
 // Registers the program's exit handler (run by every exit_program).
 void register_exit_handler(void (*handler)());
-// Runs the exit handler, sends out what standard output holds, and ends.
+// Runs the exit handler, sends out what standard output holds, and ends:
+// with exit code 1 instead of code when standard output could not be written.
 [[noreturn]] void exit_program(int code);
 
 }  // namespace ruvedi::platform

@@ -1,7 +1,7 @@
 // The break signals: SIGINT (the break key), SIGTERM, SIGHUP, SIGQUIT and
 // SIGPIPE (standard output has gone). Each ends the run as a break does. The
 // handler only records them; the program acts on them at its cancellation
-// points (see exit_handling.h). A break signal that was ignored when the
+// points (see console/break_poll.h). A break signal that was ignored when the
 // program started (nohup, a shell's trap '' HUP) stays ignored.
 #pragma once
 #include <signal.h>

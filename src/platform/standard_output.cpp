@@ -19,6 +19,7 @@ char buffer[4096];
 size_t buffered;
 int is_terminal = -1;  // unknown until asked
 int saved_stdout = -1;
+bool write_failed;
 
 }  // namespace
 
@@ -27,11 +28,18 @@ void flush_standard_output() {
   while (done < buffered) {
     long written = sys::write(kStandardOutput, buffer + done, buffered - done);
     if (written == -EINTR) continue;
-    if (written <= 0) break;  // nowhere to go: the text is dropped, as a closed output drops it
+    if (written <= 0) {
+      // Nowhere to go (a full disk, a closed descriptor): the text is
+      // dropped, the run goes on, and its exit code says so.
+      write_failed = true;
+      break;
+    }
     done += static_cast<size_t>(written);
   }
   buffered = 0;
 }
+
+bool standard_output_failed() { return write_failed; }
 
 bool standard_output_is_terminal() {
   if (is_terminal < 0) {

@@ -11,6 +11,8 @@ namespace ruvedi::platform {
 void output_bytes(const char* bytes, size_t count);
 void output_char(char c);
 void flush_standard_output();
+// True once a write of standard output has failed; the exit code is then 1.
+bool standard_output_failed();
 // True when standard output is a terminal (asked once per redirection).
 bool standard_output_is_terminal();
 

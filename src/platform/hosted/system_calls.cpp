@@ -1,6 +1,7 @@
 // The system calls through the host's C library, for ruvedi-host and the
 // tests: the same interface as the stub's own calls, so the code above it is
-// the stub's code. errno becomes the negative return value.
+// the stub's code. errno becomes the negative return value. One fault switch
+// for the tests lives here (see read_directory), out of the stub's reach.
 #include "platform/system_calls.h"
 
 #include <fcntl.h>
@@ -100,7 +101,17 @@ long read_link(const char* path, char* buffer, size_t capacity) {
   return result_of(::readlink(path, buffer, capacity));
 }
 
+// A fault for the tests, which cannot make a real file system fail part way
+// through a folder listing: with RUVEDI_HOST_LISTING_READS=N in the
+// environment, the reads of folder listings after the first N fail with EIO.
+// Only here, in ruvedi-host's calls, never in the stub's.
 long read_directory(int descriptor, void* buffer, size_t capacity) {
+  static long reads_left = [] {
+    const char* allowed = std::getenv("RUVEDI_HOST_LISTING_READS");
+    return allowed ? std::atol(allowed) : -1;
+  }();
+  if (reads_left == 0) return -EIO;
+  if (reads_left > 0) --reads_left;
   return result_of(::syscall(SYS_getdents64, descriptor, buffer, capacity));
 }
 
