@@ -13,6 +13,7 @@
 #include "pack/pack_error.h"
 #include "pack/pack_options.h"
 #include "pack/sfx_layout.h"
+#include "pack/usable_cpus.h"
 
 namespace ruvedi::pack {
 namespace {
@@ -277,6 +278,25 @@ TEST(PackOptions, UsageErrors) {
           << error.what();
     }
   }
+}
+
+// A CPU quota pays for quota / period CPUs, rounded up: a quota of 1.5 CPUs
+// keeps two busy, one of a tenth keeps one.
+TEST(UsableCpus, AQuotaIsRoundedUpToWholeCpus) {
+  struct Case {
+    const char* cpu_max;  // cgroup v2's text; v1 gives the same two numbers apart
+    std::optional<unsigned> cpus;
+  };
+  const Case cases[] = {
+      {"max 100000\n", std::nullopt},    {"150000 100000\n", 2u}, {"100000 100000", 1u},
+      {"100001 100000", 2u},             {"10000 100000", 1u},    {"1 100000", 1u},
+      {"400000 100000", 4u},             {"50000 50000", 1u},     {"", std::nullopt},
+      {"100000", std::nullopt},          {"x 100000", std::nullopt},
+      {"100000 0", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(cpus_of_cpu_max(c.cpu_max), c.cpus) << c.cpu_max;
+  EXPECT_EQ(cpus_of_quota(-1, 100000), std::nullopt);  // v1's "no quota"
+  EXPECT_EQ(cpus_of_quota(250000, 100000), 3u);
 }
 
 }  // namespace

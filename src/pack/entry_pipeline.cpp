@@ -25,6 +25,7 @@
 #include "pack/file_bytes.h"
 #include "pack/pack_error.h"
 #include "pack/pack_run.h"
+#include "pack/usable_cpus.h"
 #include "pack/worker_pool.h"
 
 namespace ruvedi::pack {
@@ -73,7 +74,7 @@ class EntryPipeline::Reader {
       return piece;
     }
     if (!file_) {
-      file_ = std::make_unique<InputFile>(entry.source);
+      file_ = std::make_unique<InputFile>(entry.source, FileKind::kRegular);
       offset_ = 0;
       crc_ = 0;
       tail_.clear();
@@ -134,7 +135,7 @@ EntryPipeline::EntryPipeline(const PackOptions& options, ArchiveWriter& writer,
       writer_(writer),
       output_(output),
       progress_(progress),
-      threads_(options.threads != 0 ? options.threads : online_cpus()) {
+      threads_(options.threads != 0 ? options.threads : usable_cpus()) {
   // Every part allocates its match finder's tables and its buffers, of a few
   // hundred KiB each, and frees them when done. By default such blocks are
   // mapped and unmapped each time, and the page faults cost a fifth of the
@@ -271,7 +272,7 @@ void EntryPipeline::store_again(const InputEntry& entry, const Piece& last) {
   packed_bytes_ -= data_written_;
   data_written_ = 0;
   header_.method = format::kMethodStored;
-  InputFile file(entry.source);
+  InputFile file(entry.source, FileKind::kRegular);
   std::vector<uint8_t> buffer(kPartSize);
   uint32_t crc = 0;
   uint64_t size = 0;
