@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/crc32.h"
 #include "archive/format.h"
 #include "pack/archive_writer.h"
 #include "pack/compressor.h"
@@ -74,7 +75,7 @@ void write_compressed_entry(ArchiveWriter& writer, HeaderFields h, const std::ve
   h.method = 1;
   h.compressed_size = static_cast<uint32_t>(packed.size());
   h.original_size = static_cast<uint32_t>(data.size());
-  h.file_crc = ruvedi::pack::crc32_of(data);
+  h.file_crc = ruvedi::crc32_of(data);
   if (!password.empty()) {
     h.flags |= format::kFlagGarbled;
     ruvedi::pack::garble(packed, password, h.garble_modifier);

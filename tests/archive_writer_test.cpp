@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "archive/crc32.h"
 #include "pack/archive_writer.h"
 #include "support/test_support.h"
 

@@ -62,13 +62,13 @@ DecodedEntry add_entry(DecoderSequence& sequence, uint8_t method, std::vector<ui
 }
 
 DecodedEntry add_stored(DecoderSequence& sequence, const std::vector<uint8_t>& data, bool garbled = false) {
-  return add_entry(sequence, 0, data, static_cast<uint32_t>(data.size()), pack::crc32_of(data), garbled);
+  return add_entry(sequence, 0, data, static_cast<uint32_t>(data.size()), crc32_of(data), garbled);
 }
 
 DecodedEntry add_compressed(DecoderSequence& sequence, const std::vector<uint8_t>& data, int level,
                             bool garbled = false) {
   return add_entry(sequence, static_cast<uint8_t>(level), pack::compress(data, level),
-                   static_cast<uint32_t>(data.size()), pack::crc32_of(data), garbled);
+                   static_cast<uint32_t>(data.size()), crc32_of(data), garbled);
 }
 
 // A random stream of tokens with full codes: literals and matches of any
@@ -300,7 +300,7 @@ TEST_F(DecoderDifferential, DamagedStreamsAndWrongPasswords) {
     DecoderSequence sequence;
     sequence.password = kPassword;
     sequence.progress = true;
-    add_entry(sequence, 1, stream, static_cast<uint32_t>(data.size()), pack::crc32_of(data), round % 4 == 0);
+    add_entry(sequence, 1, stream, static_cast<uint32_t>(data.size()), crc32_of(data), round % 4 == 0);
     if (round % 8 == 0) sequence.password = "wrong";
     if (round % 5 == 0) sequence.entries.back().compressed_size -= static_cast<uint32_t>(random() % stream.size());
     if (round % 6 == 0) sequence.file.resize(sequence.file.size() - random() % sequence.file.size());

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "archive/crc32.h"
 #include "archive/format.h"
 #include "pack/archive_writer.h"
 #include "support/extraction_text.h"
@@ -90,14 +91,14 @@ Packed compressed_entry(const std::string& name, std::vector<uint8_t> stream, co
   p.header.method = 1;
   p.header.compressed_size = static_cast<uint32_t>(p.data.size());
   p.header.original_size = original_size.value_or(static_cast<uint32_t>(decoded.size()));
-  p.header.file_crc = pack::crc32_of(decoded);
+  p.header.file_crc = crc32_of(decoded);
   return p;
 }
 
 Packed stored_entry(const std::string& name, const std::vector<uint8_t>& data) {
   Packed p{file_header(name), data};
   p.header.compressed_size = p.header.original_size = static_cast<uint32_t>(data.size());
-  p.header.file_crc = pack::crc32_of(data);
+  p.header.file_crc = crc32_of(data);
   return p;
 }
 

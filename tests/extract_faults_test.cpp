@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "archive/crc32.h"
 #include "archive/format.h"
 #include "pack/archive_writer.h"
 #include "support/extract_fixture.h"
@@ -324,7 +325,7 @@ TEST_F(ExtractFaultsTest, DamagedDataOrQuitLeavesNoPartFileAndTheOldFileAsItWas)
 TEST_F(ExtractFaultsTest, CrcMismatchKeepsTheNewFile) {
   pack::HeaderFields h = file_header("A.TXT", kEntryStamp);
   h.original_size = 5;
-  h.file_crc = pack::crc32_of(bytes_of("hello")) ^ 1;
+  h.file_crc = crc32_of(bytes_of("hello")) ^ 1;
   h.file_mode = 0x21;
   write_program(raw_archive({}, {h}, {bytes_of("hello")}));
   for (bool overwrite : {false, true}) {

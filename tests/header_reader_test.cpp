@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/crc32.h"
 #include "archive/header_reader.h"
 #include "support/listing_text.h"
 #include "support/test_support.h"
@@ -61,8 +62,8 @@ Bytes reference_archive() {
 
 std::string reference_listing() {
   return std::string(kBriefHeadings) + name_column("A.TXT") +
-         numbers(5, 5, "1.000", pack::crc32_of(bytes_of("hello")), "A--W", "B 0 ") + name_column("B.TXT") +
-         numbers(6, 6, "1.000", pack::crc32_of(bytes_of("world!")), "A--W", "B+0 ") +
+         numbers(5, 5, "1.000", crc32_of(bytes_of("hello")), "A--W", "B 0 ") + name_column("B.TXT") +
+         numbers(6, 6, "1.000", crc32_of(bytes_of("world!")), "A--W", "B+0 ") +
          totals(2, 11, 11, "1.000");
 }
 
@@ -166,7 +167,7 @@ TEST_F(HeaderReader, BasicHeaderSizeLimit) {
   entries[0].data = bytes_of("hello");
   RunResult r = list(program_file_with(build_archive(big_main, entries)));
   EXPECT_EQ(r.out, start(comment) + kBriefHeadings + name_column("A.TXT") +
-                       numbers(5, 5, "1.000", pack::crc32_of(bytes_of("hello")), "A--W", "B 0 ") +
+                       numbers(5, 5, "1.000", crc32_of(bytes_of("hello")), "A--W", "B 0 ") +
                        totals(1, 5, 5, "1.000"));
   EXPECT_EQ(r.exit_code, 0);
 
@@ -182,7 +183,7 @@ TEST_F(HeaderReader, BasicHeaderSizeLimit) {
   writer.write_end_marker();
   r = list(program_file_with(archive));
   EXPECT_EQ(r.out, start() + kBriefHeadings + name_column("A.TXT") +
-                       numbers(5, 5, "1.000", pack::crc32_of(bytes_of("hello")), "A--W", "B 0 ") + kBadHeader);
+                       numbers(5, 5, "1.000", crc32_of(bytes_of("hello")), "A--W", "B 0 ") + kBadHeader);
   EXPECT_EQ(r.exit_code, 1);
 
   // As a main header it is passed over by the scan, which finds the archive behind it.
@@ -198,7 +199,7 @@ TEST_F(HeaderReader, DamagedBlocksEndTheRun) {
   pack::HeaderFields first = file_header("A.TXT", kTime);
   pack::HeaderFields second = file_header("B.TXT", kTime);
   const std::string first_line =
-      std::string(kBriefHeadings) + name_column("A.TXT") + numbers(5, 5, "1.000", pack::crc32_of(hello), "A--W", "B 0 ");
+      std::string(kBriefHeadings) + name_column("A.TXT") + numbers(5, 5, "1.000", crc32_of(hello), "A--W", "B 0 ");
 
   // Archives whose second entry is damaged in one way.
   auto with_second = [&](const pack::BlockFaults& faults, const Bytes& data, bool end_marker) {
@@ -373,7 +374,7 @@ TEST_F(HeaderReader, ExtendedHeadersAndUnusedFlagsChangeNothing) {
     writer.write_main_header(main);
     pack::HeaderFields stored = a;
     stored.compressed_size = stored.original_size = 5;
-    stored.file_crc = pack::crc32_of(hello);
+    stored.file_crc = crc32_of(hello);
     Bytes block = pack::encode_header_block(stored);
     if (damage_extended_crc && !extended.empty()) {
       size_t basic = pack::encode_basic_header(stored).size();
@@ -466,7 +467,7 @@ TEST_F(HeaderReader, MalformedHeadersTakeNothingFromBeyondTheirBytes) {
     std::string name_line =
         c.shown_name.size() < 12 ? c.shown_name + std::string(12 - c.shown_name.size(), ' ') : c.shown_name;
     EXPECT_EQ(r.out, start() + kVerboseHeadings + "FIRST\\LONGNAME.TXT\n" + first.comment + " 6  MS-DOS   " +
-                         numbers(4, 4, "1.000", pack::crc32_of(first_data), "ASHR", "B+0 ") + name_line + "\n" +
+                         numbers(4, 4, "1.000", crc32_of(first_data), "ASHR", "B+0 ") + name_line + "\n" +
                          c.shown_comment + c.version + "  MS-DOS   " + numbers(0, 0, "0.000", c.crc, c.attributes, "B 0 ", c.date) +
                          totals(2, 4, 4, "1.000"))
         << c.what;

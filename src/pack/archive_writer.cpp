@@ -6,9 +6,10 @@
 // The basic header is the 28 fixed bytes, the further fixed bytes up to
 // first_header_size, then name NUL comment NUL. The end marker is 60 EA 00 00.
 //
-// The writer keeps a CRC table of its own rather than the reader's shared
-// register, so that the packer and test fixtures never disturb, or depend on,
-// the state of the program they are checking. Faults (a wrong id, size or CRC,
+// The CRCs are computed on values of the writer's own (crc32_of), never in
+// the extracting program's shared register, so that the packer and test
+// fixtures never disturb, or depend on, the state of the program they are
+// checking. Faults (a wrong id, size or CRC,
 // missing terminators, a cut block) exist so that tests can build damaged
 // archives with the same code that builds good ones.
 #include "pack/archive_writer.h"
@@ -16,33 +17,12 @@
 #include <array>
 #include <utility>
 
+#include "archive/crc32.h"
 #include "archive/format.h"
 
 namespace ruvedi::pack {
 
 namespace {
-
-// Reflected CRC-32, polynomial 0xEDB88320. Table 0 is eight shift steps of
-// each byte value; table k is table 0 carried k bytes further, so eight bytes
-// can be taken in one step (the packer checksums every input byte, and at the
-// fastest level a byte at a time would cost as much as the compression).
-using CrcTables = std::array<std::array<uint32_t, 256>, 8>;
-constexpr CrcTables make_crc_tables() {
-  CrcTables tables{};
-  for (uint32_t i = 0; i < 256; ++i) {
-    uint32_t value = i;
-    for (int step = 0; step < 8; ++step) value = (value & 1) ? (value >> 1) ^ 0xEDB88320u : value >> 1;
-    tables[0][i] = value;
-  }
-  for (size_t k = 1; k < 8; ++k) {
-    for (size_t i = 0; i < 256; ++i) {
-      const uint32_t previous = tables[k - 1][i];
-      tables[k][i] = (previous >> 8) ^ tables[0][previous & 0xFF];
-    }
-  }
-  return tables;
-}
-constexpr CrcTables kCrcTables = make_crc_tables();
 
 void put_u16(std::vector<uint8_t>& out, uint16_t value) {
   out.push_back(static_cast<uint8_t>(value));
@@ -68,25 +48,6 @@ void garble_bytes(std::span<uint8_t> bytes, std::string_view password, uint8_t m
 }
 
 }  // namespace
-
-uint32_t crc32_of(std::span<const uint8_t> bytes) { return crc32_extend(0, bytes); }
-
-uint32_t crc32_extend(uint32_t crc_so_far, std::span<const uint8_t> more) {
-  uint32_t crc = ~crc_so_far;
-  const uint8_t* p = more.data();
-  size_t left = more.size();
-  // Eight bytes a step: the register is folded into the first four, and each
-  // byte's table is the one that carries it to the end of the step.
-  for (; left >= 8; p += 8, left -= 8) {
-    const uint32_t low = crc ^ (uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
-                                uint32_t{p[3]} << 24);
-    crc = kCrcTables[7][low & 0xFF] ^ kCrcTables[6][(low >> 8) & 0xFF] ^
-          kCrcTables[5][(low >> 16) & 0xFF] ^ kCrcTables[4][low >> 24] ^ kCrcTables[3][p[4]] ^
-          kCrcTables[2][p[5]] ^ kCrcTables[1][p[6]] ^ kCrcTables[0][p[7]];
-  }
-  for (; left > 0; ++p, --left) crc = (crc >> 8) ^ kCrcTables[0][(crc ^ *p) & 0xFF];
-  return ~crc;
-}
 
 std::vector<uint8_t> encode_basic_header(const HeaderFields& h, const BlockFaults& faults) {
   if (faults.basic_header) return *faults.basic_header;

@@ -51,11 +51,6 @@ std::vector<uint8_t> encode_basic_header(const HeaderFields& h, const BlockFault
 // A whole header block: id, size, basic header, CRC, extended headers, terminating 0.
 std::vector<uint8_t> encode_header_block(const HeaderFields& h, const BlockFaults& faults = {});
 
-uint32_t crc32_of(std::span<const uint8_t> bytes);
-// The CRC-32 of some bytes followed by `more`, from the CRC-32 of the first:
-// crc32_extend(crc32_of(a), b) == crc32_of(a then b); crc32_of({}) is 0.
-uint32_t crc32_extend(uint32_t crc, std::span<const uint8_t> more);
-
 class ArchiveWriter {
  public:
   using Sink = std::function<void(std::span<const uint8_t>)>;

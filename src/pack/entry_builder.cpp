@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "archive/crc32.h"
 #include "archive/format.h"
 
 namespace ruvedi::pack {

@@ -20,6 +20,7 @@
 #include <deque>
 #include <future>
 
+#include "archive/crc32.h"
 #include "pack/compressor.h"
 #include "pack/entry_builder.h"
 #include "pack/file_bytes.h"

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "archive/crc32.h"
 #include "archive/format.h"
 #include "pack/archive_writer.h"
 #include "pack/pack_error.h"

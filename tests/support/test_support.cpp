@@ -34,6 +34,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "archive/crc32.h"
 #include "archive/format.h"
 #include "pack/compressor.h"
 
@@ -177,7 +178,7 @@ std::vector<uint8_t> build_archive(const pack::HeaderFields& main_header,
     if (h.method == format::kMethodStored) h.method = 1;
     h.compressed_size = static_cast<uint32_t>(packed.size());
     h.original_size = static_cast<uint32_t>(entry.data.size());
-    h.file_crc = pack::crc32_of(entry.data);
+    h.file_crc = crc32_of(entry.data);
     if (!entry.password.empty()) {
       h.flags |= format::kFlagGarbled;
       pack::garble(packed, entry.password, h.garble_modifier);
