@@ -18,6 +18,7 @@
 
 #include "archive/crc32.h"
 #include "archive/format.h"
+#include "archive/garble.h"
 #include "pack/archive_writer.h"
 #include "pack/compressor.h"
 
@@ -78,7 +79,7 @@ void write_compressed_entry(ArchiveWriter& writer, HeaderFields h, const std::ve
   h.file_crc = ruvedi::crc32_of(data);
   if (!password.empty()) {
     h.flags |= format::kFlagGarbled;
-    ruvedi::pack::garble(packed, password, h.garble_modifier);
+    ruvedi::garble(packed, password.c_str(), h.garble_modifier);
   }
   writer.write_file_header(h);
   writer.write_data(packed);

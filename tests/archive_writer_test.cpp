@@ -206,6 +206,18 @@ TEST(ArchiveWriter, PasswordGarblesTheDataAndSetsTheFlag) {
   EXPECT_EQ(dword_at(out, 4 + 20), crc32_of(data));  // CRC of the original bytes
 }
 
+// An entry already marked garbled is keyed as the reader keys it, also
+// without a password: with the modifier alone.
+TEST(ArchiveWriter, AnEntryMarkedGarbledWithoutAPasswordIsKeyedWithTheModifier) {
+  std::vector<uint8_t> out;
+  ArchiveWriter writer(out);
+  HeaderFields h = sample_fields();
+  h.flags = 0x01;
+  h.garble_modifier = 0x0F;
+  writer.write_stored_entry(h, std::vector<uint8_t>{0x00, 0xF0, 0x0F}, "");
+  EXPECT_EQ(std::vector<uint8_t>(out.end() - 3, out.end()), (std::vector<uint8_t>{0x0F, 0xFF, 0x00}));
+}
+
 TEST(ArchiveWriter, EndMarkerAndSinkOrder) {
   std::vector<std::vector<uint8_t>> pieces;
   ArchiveWriter writer([&](std::span<const uint8_t> bytes) { pieces.emplace_back(bytes.begin(), bytes.end()); });

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "archive/crc32.h"
+#include "archive/garble.h"
 #include "pack/archive_writer.h"
 #include "pack/compressor.h"
 #include "support/extraction_text.h"
@@ -92,7 +93,7 @@ TEST(CompressorThroughTheProgram, EveryLevelTestsOk) {
     if (!entry.password.empty()) {
       h.flags |= 0x01;
       h.garble_modifier = 0x5C;
-      pack::garble(packed, entry.password, h.garble_modifier);
+      garble(packed, entry.password.c_str(), h.garble_modifier);
     }
     writer.write_file_header(h);
     writer.write_data(packed);

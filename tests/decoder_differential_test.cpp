@@ -19,6 +19,7 @@
 
 #include "archive/crc32.h"
 #include "archive/format.h"
+#include "archive/garble.h"
 #include "pack/archive_writer.h"
 #include "pack/compressor.h"
 #include "support/differential.h"
@@ -48,7 +49,7 @@ class DecoderDifferential : public ::testing::Test {
 // Appends an entry whose data are bytes, garbled with the run's password when asked.
 DecodedEntry add_entry(DecoderSequence& sequence, uint8_t method, std::vector<uint8_t> data, uint32_t original_size,
                        uint32_t file_crc, bool garbled = false) {
-  if (garbled) pack::garble(data, sequence.password, kModifier);
+  if (garbled) garble(data, sequence.password.c_str(), kModifier);
   DecodedEntry entry;
   entry.method = method;
   entry.garbled = garbled;

@@ -22,6 +22,7 @@
 
 #include "archive/crc32.h"
 #include "archive/format.h"
+#include "archive/garble.h"
 #include "pack/archive_writer.h"
 #include "support/extraction_text.h"
 #include "support/stream_builder.h"
@@ -469,7 +470,7 @@ TEST(HandMadeStreams, WrongPasswordEndsWithBadFileData) {
   Packed entry = compressed_entry("LOCKED.BIN", encode(blocks), decoded.bytes);
   entry.header.flags |= format::kFlagGarbled;
   entry.header.garble_modifier = 0x33;
-  for (size_t i = 0; i < entry.data.size(); ++i) entry.data[i] ^= static_cast<uint8_t>(0x33 + "ab"[i % 2]);
+  garble(entry.data, "ab", 0x33);
   fs::path file = write_program(dir, {entry});
 
   RunResult right = run_host(file, {"-tigab"});

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "archive/crc32.h"
+#include "archive/garble.h"
 #include "pack/archive_writer.h"
 #include "pack/bit_writer.h"
 #include "pack/compressor.h"
@@ -33,7 +34,7 @@ TEST(ReferenceDecoder, DecodesEveryConformanceVector) {
       SCOPED_TRACE(std::string(vector) + " " + entry.name);
       if (entry.file_type == 3) continue;  // a directory has no data
       const size_t stored_size = entry.data.size();
-      if (entry.flags & 0x01) pack::garble(entry.data, "Secret-42", entry.modifier);
+      if (entry.flags & 0x01) garble(entry.data, "Secret-42", entry.modifier);
       if (entry.method == 0) {
         EXPECT_EQ(crc32_of(entry.data), entry.file_crc);
         continue;

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "archive/crc32.h"
+#include "archive/garble.h"
 #include "archive/format.h"
 
 namespace ruvedi::pack {
@@ -36,15 +37,6 @@ void put_u32(std::vector<uint8_t>& out, uint32_t value) {
 
 void put_text(std::vector<uint8_t>& out, const std::string& text) {
   out.insert(out.end(), text.begin(), text.end());
-}
-
-// The garble XOR: byte i ^= modifier + password[i % length], the carry dropped.
-void garble_bytes(std::span<uint8_t> bytes, std::string_view password, uint8_t modifier) {
-  if (password.empty()) return;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    uint8_t key = static_cast<uint8_t>(modifier + static_cast<uint8_t>(password[i % password.size()]));
-    bytes[i] ^= key;
-  }
 }
 
 }  // namespace
@@ -124,10 +116,10 @@ void ArchiveWriter::write_stored_entry(HeaderFields h, std::span<const uint8_t> 
   h.original_size = static_cast<uint32_t>(data.size());
   h.file_crc = crc32_of(data);
   std::vector<uint8_t> stored(data.begin(), data.end());
-  if (!password.empty()) {
-    h.flags |= format::kFlagGarbled;
-    garble_bytes(stored, password, h.garble_modifier);
-  }
+  if (!password.empty()) h.flags |= format::kFlagGarbled;
+  // An entry marked garbled is keyed as the reader keys it, with the
+  // modifier alone when the password is empty.
+  if (h.flags & format::kFlagGarbled) garble(stored, std::string(password).c_str(), h.garble_modifier);
   write_file_header(h);
   write_data(stored);
 }

@@ -61,8 +61,9 @@ class ArchiveWriter {
   void write_main_header(const HeaderFields& h, const BlockFaults& faults = {});
   void write_file_header(const HeaderFields& h, const BlockFaults& faults = {});
   void write_data(std::span<const uint8_t> bytes);
-  // A stored entry: sets method 0, the sizes and the CRC of data, garbles the
-  // data when password is not empty (flag 0x01 is set then), writes header and data.
+  // A stored entry: sets method 0, the sizes and the CRC of data, sets flag
+  // 0x01 when password is not empty, garbles the data when flag 0x01 is set
+  // (see archive/garble.h), writes header and data.
   void write_stored_entry(HeaderFields h, std::span<const uint8_t> data,
                           std::string_view password = {});
   void write_end_marker();

@@ -21,6 +21,7 @@
 #include <future>
 
 #include "archive/crc32.h"
+#include "archive/garble.h"
 #include "pack/compressor.h"
 #include "pack/entry_builder.h"
 #include "pack/file_bytes.h"
@@ -291,7 +292,9 @@ void EntryPipeline::store_again(const InputEntry& entry, const Piece& last) {
 void EntryPipeline::write_data(std::span<const uint8_t> bytes) {
   if (!options_.password.empty()) {
     scratch_.assign(bytes.begin(), bytes.end());
-    garble(scratch_, options_.password, header_.garble_modifier, data_written_);
+    // The key position of the entry's byte data_written_.
+    const auto position = static_cast<unsigned>(data_written_ % options_.password.size());
+    garble(scratch_.data(), scratch_.size(), options_.password.c_str(), header_.garble_modifier, position);
     bytes = scratch_;
   }
   writer_.write_data(bytes);

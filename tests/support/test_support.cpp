@@ -36,6 +36,7 @@
 
 #include "archive/crc32.h"
 #include "archive/format.h"
+#include "archive/garble.h"
 #include "pack/compressor.h"
 
 namespace ruvedi::test {
@@ -181,7 +182,7 @@ std::vector<uint8_t> build_archive(const pack::HeaderFields& main_header,
     h.file_crc = crc32_of(entry.data);
     if (!entry.password.empty()) {
       h.flags |= format::kFlagGarbled;
-      pack::garble(packed, entry.password, h.garble_modifier);
+      garble(packed, entry.password.c_str(), h.garble_modifier);
     }
     writer.write_file_header(h);
     writer.write_data(packed);
