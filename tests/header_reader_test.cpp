@@ -12,6 +12,7 @@
 
 #include "archive/crc32.h"
 #include "archive/header_reader.h"
+#include "pack/sfx_layout.h"
 #include "support/listing_text.h"
 #include "support/test_support.h"
 
@@ -121,6 +122,8 @@ TEST_F(HeaderReader, ArchiveFoundAnywhereInTheWindow) {
     RunResult r = list(c.file);
     EXPECT_EQ(r.out, start() + reference_listing()) << c.what;
     EXPECT_EQ(r.exit_code, 0) << c.what;
+    // The packer's check of what it writes sees the same.
+    EXPECT_TRUE(pack::locate_archive_in(c.file)) << c.what;
   }
 }
 
@@ -151,6 +154,11 @@ TEST_F(HeaderReader, NoArchiveInTheWindow) {
     RunResult r = list(c.file);
     EXPECT_EQ(r.out, opening() + c.ending) << c.what;
     EXPECT_EQ(r.exit_code, 1) << c.what;
+    // The packer's check of what it writes sees no archive either, but for
+    // the end marker that passes as a candidate.
+    const bool end_marker = std::string(c.what) == "end marker as candidate";
+    EXPECT_EQ(pack::locate_archive_in(c.file), end_marker ? std::optional<size_t>(14000) : std::nullopt)
+        << c.what;
   }
 }
 
