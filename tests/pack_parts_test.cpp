@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <ctime>
 
+#include "archive/dos_date_time.h"
 #include "pack/archive_writer.h"
 #include "pack/entry_builder.h"
 #include "pack/input_tree.h"
@@ -14,6 +14,7 @@
 #include "pack/pack_options.h"
 #include "pack/sfx_layout.h"
 #include "pack/usable_cpus.h"
+#include "platform/local_time.h"
 
 namespace ruvedi::pack {
 namespace {
@@ -25,12 +26,12 @@ class TimeZone {
     const char* old = std::getenv("TZ");
     if (old != nullptr) old_ = old;
     setenv("TZ", zone, 1);
-    tzset();
+    platform::reload_time_zone();
   }
   ~TimeZone() {
     if (old_) setenv("TZ", old_->c_str(), 1);
     else unsetenv("TZ");
-    tzset();
+    platform::reload_time_zone();
   }
 
  private:
@@ -38,9 +39,7 @@ class TimeZone {
 };
 
 constexpr uint32_t dos(int year, int month, int day, int hour, int minute, int second) {
-  return (static_cast<uint32_t>(year - 1980) << 25) | (static_cast<uint32_t>(month) << 21) |
-         (static_cast<uint32_t>(day) << 16) | (static_cast<uint32_t>(hour) << 11) |
-         (static_cast<uint32_t>(minute) << 5) | static_cast<uint32_t>(second / 2);
+  return dos_date_time_of({year, month, day, hour, minute, second});
 }
 
 TEST(DosDateTime, LocalTimeInTwoSecondStepsClampedToTheDosRange) {

@@ -14,6 +14,7 @@
 
 #include "archive/archive_input.h"
 #include "archive/crc32.h"
+#include "archive/dos_date_time.h"
 #include "archive/format.h"
 #include "archive/locator.h"
 #include "console/console.h"
@@ -126,9 +127,9 @@ void skip_entry_data() {
   archive_skip(entry_header.compressed_size);
 }
 
-void format_date_time(char* text, uint32_t t) {
-  format_text(text, 20, "%04u-%02u-%02u %02u:%02u:%02u", 1980 + (t >> 25), (t >> 21) & 0x0F,
-           (t >> 16) & 0x1F, (t >> 11) & 0x1F, (t >> 5) & 0x3F, 2 * (t & 0x1F));
+void format_date_time(char* text, uint32_t dos_date_time) {
+  platform::LocalTime t = dos_date_time_fields(dos_date_time);
+  format_text(text, 20, "%04u-%02u-%02u %02u:%02u:%02u", t.year, t.month, t.day, t.hour, t.minute, t.second);
 }
 
 }  // namespace ruvedi

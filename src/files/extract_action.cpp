@@ -17,6 +17,7 @@
 // whoever runs the program. Every name and path is printed masked (printable.h).
 #include <cstring>
 
+#include "archive/dos_date_time.h"
 #include "archive/format.h"
 #include "archive/header_reader.h"
 #include "console/console.h"
@@ -120,7 +121,8 @@ void make_directories(const char* path, uint8_t file_type) {
 int check_overwrite(const char* path) {
   const RunOptions& o = run_options;
   // Looked at, not opened: a FIFO there would stop the run, and a link is
-  // not followed. Anything but a regular file has the date-time 0.
+  // not followed. Anything but a regular file has the time 0 (1970), whose
+  // DOS date-time is 0.
   target = platform::query_path(path);
   bool folder_missing = target.kind == platform::EntryKind::kFolderMissing;
   if (target.kind == platform::EntryKind::kMissing || folder_missing) {
@@ -139,7 +141,7 @@ int check_overwrite(const char* path) {
     return 1;
   }
   // Date-times compare as unsigned numbers; equal ones are not newer.
-  bool entry_is_newer = entry_header.timestamp > target.date_time;
+  bool entry_is_newer = entry_header.timestamp > unix_to_dos_date_time(target.modification_time);
   if (!o.skip_time_check && (o.freshen || o.update) && !entry_is_newer) {
     print("%-12s is same or newer, ", printable(path));
     return 1;
@@ -201,7 +203,7 @@ int extract_entry() {
   decode_entry_data();
 
   if (is_directory) return 1;
-  switch (platform::output_finish(entry.timestamp)) {
+  switch (platform::output_finish(dos_date_time_to_unix(entry.timestamp))) {
     case platform::OutputEnd::kReplaced:
       return 1;
     case platform::OutputEnd::kWriteFailed:

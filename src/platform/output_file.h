@@ -30,9 +30,10 @@ enum class OutputEnd {
   kWriteFailed,  // the last bytes could not be written; the temporary file is still there
   kNotReplaced,  // the system refused the rename; the temporary file is gone, the target as it was
 };
-// Writes what is buffered, gives the file its date-time and permissions on
-// the open descriptor, closes it and renames it over the target.
-OutputEnd output_finish(uint32_t dos_date_time);
+// Writes what is buffered, gives the file its modification time (seconds
+// since the epoch) and permissions on the open descriptor, closes it and
+// renames it over the target.
+OutputEnd output_finish(int64_t modification_time);
 // Closes and removes the temporary file; the target stays exactly as it was.
 // Safe to call at any time (it is part of every way out of the program).
 void output_discard();
