@@ -13,6 +13,7 @@
 #include "archive/crc32.h"
 #include "archive/header_reader.h"
 #include "pack/sfx_layout.h"
+#include "support/damaged_blocks.h"
 #include "support/listing_text.h"
 #include "support/test_support.h"
 
@@ -210,7 +211,7 @@ TEST_F(HeaderReader, DamagedBlocksEndTheRun) {
       std::string(kBriefHeadings) + name_column("A.TXT") + numbers(5, 5, "1.000", crc32_of(hello), "A--W", "B 0 ");
 
   // Archives whose second entry is damaged in one way.
-  auto with_second = [&](const pack::BlockFaults& faults, const Bytes& data, bool end_marker) {
+  auto with_second = [&](const BlockFaults& faults, const Bytes& data, bool end_marker) {
     Bytes archive;
     pack::ArchiveWriter writer(archive);
     writer.write_main_header(main_header());
@@ -218,24 +219,24 @@ TEST_F(HeaderReader, DamagedBlocksEndTheRun) {
     pack::HeaderFields h = second;
     h.compressed_size = 5;
     h.original_size = 5;
-    writer.write_file_header(h, faults);
+    write_damaged_header(writer, h, faults);
     writer.write_data(data);
     if (end_marker) writer.write_end_marker();
     return program_file_with(archive);
   };
   const std::string second_line = name_column("B.TXT") + numbers(5, 5, "1.000", 0, "A--W", "B 0 ");
-  pack::BlockFaults bad_crc;
+  BlockFaults bad_crc;
   bad_crc.crc = 0x12345678;
-  pack::BlockFaults bad_id;
+  BlockFaults bad_id;
   bad_id.id = 0xEA61;
-  pack::BlockFaults cut_in_basic;
+  BlockFaults cut_in_basic;
   cut_in_basic.truncate_to = 20;
   const size_t basic_size = pack::encode_basic_header(second).size();
-  pack::BlockFaults cut_in_crc;
+  BlockFaults cut_in_crc;
   cut_in_crc.truncate_to = 4 + basic_size + 2;
-  pack::BlockFaults cut_before_terminator;
+  BlockFaults cut_before_terminator;
   cut_before_terminator.truncate_to = 4 + basic_size + 4 + 1;
-  pack::BlockFaults big_size;
+  BlockFaults big_size;
   big_size.size = 2601;
 
   const struct {
@@ -424,8 +425,8 @@ TEST_F(HeaderReader, MalformedHeadersTakeNothingFromBeyondTheirBytes) {
   pack::HeaderFields base = file_header("N.TXT", kTime);
   base.flags = 0;
   base.file_crc = 0xC0FFEE11;
-  auto basic_of = [](pack::HeaderFields h, const pack::BlockFaults& faults = {}) {
-    return pack::encode_basic_header(h, faults);
+  auto basic_of = [](pack::HeaderFields h, const BlockFaults& faults = {}) {
+    return damaged_basic_header(h, faults);
   };
   Bytes short_header = basic_of(base);
   short_header.resize(20);  // ends inside the fixed fields, before file_crc
@@ -436,9 +437,9 @@ TEST_F(HeaderReader, MalformedHeadersTakeNothingFromBeyondTheirBytes) {
   fhs_low.first_header_size = 20;  // the name starts inside the fixed fields
   fhs_low.file_crc = 0x44434241;   // "ABCD"
   fhs_low.name_offset = 0;         // its NUL, and an empty comment
-  pack::BlockFaults no_name_nul;
+  BlockFaults no_name_nul;
   no_name_nul.omit_name_nul = true;
-  pack::BlockFaults no_comment_nul;
+  BlockFaults no_comment_nul;
   no_comment_nul.omit_comment_nul = true;
   pack::HeaderFields with_comment = base;
   with_comment.comment = "note";
@@ -463,13 +464,13 @@ TEST_F(HeaderReader, MalformedHeadersTakeNothingFromBeyondTheirBytes) {
        kDate},
   };
   for (const auto& c : cases) {
-    pack::BlockFaults faults;
+    BlockFaults faults;
     faults.basic_header = c.basic;
     Bytes archive;
     pack::ArchiveWriter writer(archive);
     writer.write_main_header(main_header());
     writer.write_stored_entry(first, first_data);
-    writer.write_file_header(base, faults);  // compressed_size 0 unless the bytes say otherwise
+    write_damaged_header(writer, base, faults);  // compressed_size 0 unless the bytes say otherwise
     writer.write_end_marker();
     RunResult r = list(program_file_with(archive), "-v");
     std::string name_line =

@@ -9,12 +9,10 @@
 // The CRCs are computed on values of the writer's own (crc32_of), never in
 // the extracting program's shared register, so that the packer and test
 // fixtures never disturb, or depend on, the state of the program they are
-// checking. Faults (a wrong id, size or CRC,
-// missing terminators, a cut block) exist so that tests can build damaged
-// archives with the same code that builds good ones.
+// checking. (Damaged blocks for tests are made from good ones by the test
+// support's damaged_blocks.h.)
 #include "pack/archive_writer.h"
 
-#include <array>
 #include <utility>
 
 #include "archive/crc32.h"
@@ -41,8 +39,7 @@ void put_text(std::vector<uint8_t>& out, const std::string& text) {
 
 }  // namespace
 
-std::vector<uint8_t> encode_basic_header(const HeaderFields& h, const BlockFaults& faults) {
-  if (faults.basic_header) return *faults.basic_header;
+std::vector<uint8_t> encode_basic_header(const HeaderFields& h) {
   std::vector<uint8_t> out;
   out.push_back(h.first_header_size);
   out.push_back(h.archiver_version);
@@ -65,27 +62,25 @@ std::vector<uint8_t> encode_basic_header(const HeaderFields& h, const BlockFault
                      : 0u;
   for (size_t i = 0; i < extra; ++i) out.push_back(i < h.extra_fixed.size() ? h.extra_fixed[i] : 0);
   put_text(out, h.name);
-  if (faults.omit_name_nul) return out;
   out.push_back(0);
   put_text(out, h.comment);
-  if (!faults.omit_comment_nul) out.push_back(0);
+  out.push_back(0);
   return out;
 }
 
-std::vector<uint8_t> encode_header_block(const HeaderFields& h, const BlockFaults& faults) {
-  std::vector<uint8_t> basic = encode_basic_header(h, faults);
+std::vector<uint8_t> encode_header_block(const HeaderFields& h) {
+  std::vector<uint8_t> basic = encode_basic_header(h);
   std::vector<uint8_t> block;
-  put_u16(block, faults.id.value_or(format::kHeaderId));
-  put_u16(block, faults.size.value_or(static_cast<uint16_t>(basic.size())));
+  put_u16(block, format::kHeaderId);
+  put_u16(block, static_cast<uint16_t>(basic.size()));
   block.insert(block.end(), basic.begin(), basic.end());
-  put_u32(block, faults.crc.value_or(crc32_of(basic)));
+  put_u32(block, crc32_of(basic));
   for (const auto& extended : h.extended_headers) {
     put_u16(block, static_cast<uint16_t>(extended.size()));
     block.insert(block.end(), extended.begin(), extended.end());
     put_u32(block, crc32_of(extended));
   }
   put_u16(block, 0);
-  if (faults.truncate_to && *faults.truncate_to < block.size()) block.resize(*faults.truncate_to);
   return block;
 }
 
@@ -99,13 +94,9 @@ void ArchiveWriter::emit(std::span<const uint8_t> bytes) {
   sink_(bytes);
 }
 
-void ArchiveWriter::write_main_header(const HeaderFields& h, const BlockFaults& faults) {
-  emit(encode_header_block(h, faults));
-}
+void ArchiveWriter::write_main_header(const HeaderFields& h) { emit(encode_header_block(h)); }
 
-void ArchiveWriter::write_file_header(const HeaderFields& h, const BlockFaults& faults) {
-  emit(encode_header_block(h, faults));
-}
+void ArchiveWriter::write_file_header(const HeaderFields& h) { emit(encode_header_block(h)); }
 
 void ArchiveWriter::write_data(std::span<const uint8_t> bytes) { emit(bytes); }
 
