@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -355,10 +356,18 @@ int cpus_we_may_use() {
   return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
 }
 
+bool on_the_path(const std::string& program) {
+  std::istringstream path(std::getenv("PATH") ? std::getenv("PATH") : "");
+  for (std::string folder; std::getline(path, folder, ':');)
+    if (access((folder + "/" + program).c_str(), X_OK) == 0) return true;
+  return false;
+}
+
 // Bound to one CPU, the packer starts one worker by default; -j still asks
 // for more.
 TEST(PackEnvironment, TheDefaultThreadsFollowTheAffinityMask) {
   if (cpus_we_may_use() < 2) GTEST_SKIP() << "one CPU: nothing to tell apart";
+  if (!on_the_path("taskset")) GTEST_SKIP() << "no taskset";
   struct Case {
     std::vector<std::string> options;
     int threads;  // the main thread and the workers
@@ -388,9 +397,12 @@ class QuotaCgroup {
       std::optional<fs::path> parent = own_cgroup_folder(v2);
       if (!parent) continue;
       if (v2) {
-        // The cpu controller must be on for the folders below ours.
-        std::ofstream control(*parent / "cgroup.subtree_control");
-        control << "+cpu" << std::flush;
+        // The cpu controller must be on for the folders below ours; the test
+        // does not turn it on, which would outlast it.
+        std::ifstream control(*parent / "cgroup.subtree_control");
+        bool cpu_on = false;
+        for (std::string controller; control >> controller;) cpu_on = cpu_on || controller == "cpu";
+        if (!cpu_on) continue;
       }
       std::string pattern = (*parent / "ruvedi-test-XXXXXX").string();
       if (mkdtemp(pattern.data()) == nullptr) continue;
