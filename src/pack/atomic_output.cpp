@@ -36,7 +36,7 @@ constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 
 void arm(const std::string& path) {
   g_temporary_armed = 0;
-  if (path.size() >= sizeof g_temporary_path) return;  // mkstemp would have refused it
+  if (path.size() >= sizeof g_temporary_path) return;  // open would have refused so long a path
   std::memcpy(g_temporary_path, path.c_str(), path.size() + 1);
   g_temporary_armed = 1;
 }
