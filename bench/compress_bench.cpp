@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "archive/crc32.h"
 #include "bench_inputs.h"
 #include "pack/archive_writer.h"
 #include "pack/compressor.h"
@@ -34,7 +35,7 @@ BENCHMARK(BM_Compress)
 
 void BM_Crc32(benchmark::State& state) {
   const std::vector<uint8_t> input = make_input(1);
-  for (auto _ : state) benchmark::DoNotOptimize(ruvedi::pack::crc32_of(input));
+  for (auto _ : state) benchmark::DoNotOptimize(ruvedi::crc32_of(input));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
 }
 BENCHMARK(BM_Crc32);

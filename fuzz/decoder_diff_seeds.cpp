@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "archive/garble.h"
 #include "decoder_diff_input.h"
 #include "pack/compressor.h"
 #include "support/sample_data.h"
@@ -26,7 +27,7 @@ void save(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) 
 test::DecodedEntry compressed_entry(test::DecoderSequence& sequence, const std::vector<uint8_t>& data, int level,
                                     bool garbled) {
   std::vector<uint8_t> packed = pack::compress(data, level);
-  if (garbled) pack::garble(packed, sequence.password, 0x5A);
+  if (garbled) garble(packed, sequence.password.c_str(), 0x5A);
   test::DecodedEntry entry;
   entry.method = static_cast<uint8_t>(level);
   entry.garbled = garbled;

@@ -16,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "archive/crc32.h"
 #include "archive/format.h"
+#include "archive/garble.h"
 #include "pack/archive_writer.h"
 #include "pack/compressor.h"
 
@@ -74,10 +76,10 @@ void write_compressed_entry(ArchiveWriter& writer, HeaderFields h, const std::ve
   h.method = 1;
   h.compressed_size = static_cast<uint32_t>(packed.size());
   h.original_size = static_cast<uint32_t>(data.size());
-  h.file_crc = ruvedi::pack::crc32_of(data);
+  h.file_crc = ruvedi::crc32_of(data);
   if (!password.empty()) {
     h.flags |= format::kFlagGarbled;
-    ruvedi::pack::garble(packed, password, h.garble_modifier);
+    ruvedi::garble(packed, password.c_str(), h.garble_modifier);
   }
   writer.write_file_header(h);
   writer.write_data(packed);

@@ -1,11 +1,13 @@
 // The archive writer: header blocks byte for byte, stored entries, the end
-// marker, and the faults that tests use to build damaged archives.
+// marker, and the damaged blocks that tests build from good ones.
 // Block: 60 EA | n(2) | basic header(n) | CRC(4) | {m(2) bytes(m) CRC(4)}* | 00 00.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
+#include "archive/crc32.h"
 #include "pack/archive_writer.h"
+#include "support/damaged_blocks.h"
 #include "support/test_support.h"
 
 namespace ruvedi::pack {
@@ -99,23 +101,23 @@ TEST(EncodeBasicHeader, FirstHeaderSizeBelowTheFixedFieldsStillWritesThem) {
   EXPECT_EQ(b[28], 'N');
 }
 
-TEST(EncodeBasicHeader, Faults) {
+TEST(DamagedBlocks, BasicHeaderFaults) {
   HeaderFields h = sample_fields();
-  BlockFaults no_name_nul;
+  test::BlockFaults no_name_nul;
   no_name_nul.omit_name_nul = true;
-  std::vector<uint8_t> b = encode_basic_header(h, no_name_nul);
+  std::vector<uint8_t> b = test::damaged_basic_header(h, no_name_nul);
   EXPECT_EQ(b.size(), 30u + 14);  // name only: no NUL, no comment
   EXPECT_EQ(b.back(), 'T');
 
-  BlockFaults no_comment_nul;
+  test::BlockFaults no_comment_nul;
   no_comment_nul.omit_comment_nul = true;
-  b = encode_basic_header(h, no_comment_nul);
+  b = test::damaged_basic_header(h, no_comment_nul);
   EXPECT_EQ(b.size(), 30u + 15 + 5);
   EXPECT_EQ(b.back(), 'o');
 
-  BlockFaults replaced;
+  test::BlockFaults replaced;
   replaced.basic_header = std::vector<uint8_t>{1, 2, 3};
-  EXPECT_EQ(encode_basic_header(h, replaced), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(test::damaged_basic_header(h, replaced), (std::vector<uint8_t>{1, 2, 3}));
 }
 
 TEST(EncodeHeaderBlock, IdSizeCrcAndTerminator) {
@@ -147,24 +149,24 @@ TEST(EncodeHeaderBlock, ExtendedHeadersCarrySizeBytesAndCrc) {
   EXPECT_EQ(word_at(block, at + 7), 0u);
 }
 
-TEST(EncodeHeaderBlock, FaultsReplaceIdSizeCrcOrCutTheBlock) {
+TEST(DamagedBlocks, FaultsReplaceIdSizeCrcOrCutTheBlock) {
   HeaderFields h = sample_fields();
   std::vector<uint8_t> good = encode_header_block(h);
   size_t basic_size = good.size() - 10;
 
-  BlockFaults faults;
+  test::BlockFaults faults;
   faults.id = 0x1234;
   faults.size = 2601;
   faults.crc = 0xDEADBEEF;
-  std::vector<uint8_t> bad = encode_header_block(h, faults);
+  std::vector<uint8_t> bad = test::damaged_header_block(h, faults);
   ASSERT_EQ(bad.size(), good.size());
   EXPECT_EQ(word_at(bad, 0), 0x1234u);
   EXPECT_EQ(word_at(bad, 2), 2601u);
   EXPECT_EQ(dword_at(bad, 4 + basic_size), 0xDEADBEEFu);
 
-  BlockFaults cut;
+  test::BlockFaults cut;
   cut.truncate_to = 7;
-  std::vector<uint8_t> short_block = encode_header_block(h, cut);
+  std::vector<uint8_t> short_block = test::damaged_header_block(h, cut);
   EXPECT_EQ(short_block, std::vector<uint8_t>(good.begin(), good.begin() + 7));
 }
 
@@ -203,6 +205,18 @@ TEST(ArchiveWriter, PasswordGarblesTheDataAndSetsTheFlag) {
   EXPECT_EQ(out[4 + 4], 0x01);  // flags
   EXPECT_EQ(out[4 + 5], 0);     // method: stored
   EXPECT_EQ(dword_at(out, 4 + 20), crc32_of(data));  // CRC of the original bytes
+}
+
+// An entry already marked garbled is keyed as the reader keys it, also
+// without a password: with the modifier alone.
+TEST(ArchiveWriter, AnEntryMarkedGarbledWithoutAPasswordIsKeyedWithTheModifier) {
+  std::vector<uint8_t> out;
+  ArchiveWriter writer(out);
+  HeaderFields h = sample_fields();
+  h.flags = 0x01;
+  h.garble_modifier = 0x0F;
+  writer.write_stored_entry(h, std::vector<uint8_t>{0x00, 0xF0, 0x0F}, "");
+  EXPECT_EQ(std::vector<uint8_t>(out.end() - 3, out.end()), (std::vector<uint8_t>{0x0F, 0xFF, 0x00}));
 }
 
 TEST(ArchiveWriter, EndMarkerAndSinkOrder) {

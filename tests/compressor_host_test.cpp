@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "archive/crc32.h"
+#include "archive/garble.h"
 #include "pack/archive_writer.h"
 #include "pack/compressor.h"
 #include "support/extraction_text.h"
@@ -87,11 +89,11 @@ TEST(CompressorThroughTheProgram, EveryLevelTestsOk) {
     h.method = 1;
     h.original_size = static_cast<uint32_t>(entry.data.size());
     h.compressed_size = static_cast<uint32_t>(packed.size());
-    h.file_crc = pack::crc32_of(entry.data);
+    h.file_crc = crc32_of(entry.data);
     if (!entry.password.empty()) {
       h.flags |= 0x01;
       h.garble_modifier = 0x5C;
-      pack::garble(packed, entry.password, h.garble_modifier);
+      garble(packed, entry.password.c_str(), h.garble_modifier);
     }
     writer.write_file_header(h);
     writer.write_data(packed);

@@ -1,7 +1,7 @@
 // The compressor checked against the plain reference decoder of the test
 // support library: round trips over many shapes of data at every level, the
 // exact end of the stream, the window's farthest reach, the code forms each
-// block may use, the length-limited Huffman codes, and the garble XOR.
+// block may use, and the length-limited Huffman codes.
 #include "pack/compressor.h"
 
 #include <gtest/gtest.h>
@@ -676,32 +676,6 @@ TEST(BitWriter, MostSignificantBitFirstAndZeroPadded) {
     const int expected = i < bits.size() ? bits[i] : 0;
     ASSERT_EQ((packed[i / 8] >> (7 - i % 8)) & 1, expected) << "bit " << i;
   }
-}
-
-// ---------------------------------------------------------------------------
-// Garbling.
-
-TEST(Garble, KeyIsModifierPlusPasswordCharacter) {
-  Bytes bytes(5, 0);
-  garble(bytes, "ab", 1);
-  EXPECT_EQ(bytes, (Bytes{'b', 'c', 'b', 'c', 'b'}));
-
-  // The sum keeps only its low 8 bits.
-  Bytes wrapped = {0x00, 0xFF};
-  garble(wrapped, "\xF0", 0x20);
-  EXPECT_EQ(wrapped, (Bytes{0x10, 0xEF}));
-}
-
-TEST(Garble, IsItsOwnInverseAndEmptyPasswordChangesNothing) {
-  const Bytes original = random_bytes(1000, 6);
-  Bytes bytes = original;
-  garble(bytes, "Secret-42", 0x9C);
-  EXPECT_NE(bytes, original);
-  garble(bytes, "Secret-42", 0x9C);
-  EXPECT_EQ(bytes, original);
-
-  garble(bytes, "", 0x55);
-  EXPECT_EQ(bytes, original);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 
 #include "archive/crc32.h"
 #include "archive/format.h"
+#include "archive/garble.h"
 #include "pack/archive_writer.h"
 #include "pack/compressor.h"
 #include "support/differential.h"
@@ -48,7 +49,7 @@ class DecoderDifferential : public ::testing::Test {
 // Appends an entry whose data are bytes, garbled with the run's password when asked.
 DecodedEntry add_entry(DecoderSequence& sequence, uint8_t method, std::vector<uint8_t> data, uint32_t original_size,
                        uint32_t file_crc, bool garbled = false) {
-  if (garbled) pack::garble(data, sequence.password, kModifier);
+  if (garbled) garble(data, sequence.password.c_str(), kModifier);
   DecodedEntry entry;
   entry.method = method;
   entry.garbled = garbled;
@@ -62,13 +63,13 @@ DecodedEntry add_entry(DecoderSequence& sequence, uint8_t method, std::vector<ui
 }
 
 DecodedEntry add_stored(DecoderSequence& sequence, const std::vector<uint8_t>& data, bool garbled = false) {
-  return add_entry(sequence, 0, data, static_cast<uint32_t>(data.size()), pack::crc32_of(data), garbled);
+  return add_entry(sequence, 0, data, static_cast<uint32_t>(data.size()), crc32_of(data), garbled);
 }
 
 DecodedEntry add_compressed(DecoderSequence& sequence, const std::vector<uint8_t>& data, int level,
                             bool garbled = false) {
   return add_entry(sequence, static_cast<uint8_t>(level), pack::compress(data, level),
-                   static_cast<uint32_t>(data.size()), pack::crc32_of(data), garbled);
+                   static_cast<uint32_t>(data.size()), crc32_of(data), garbled);
 }
 
 // A random stream of tokens with full codes: literals and matches of any
@@ -300,7 +301,7 @@ TEST_F(DecoderDifferential, DamagedStreamsAndWrongPasswords) {
     DecoderSequence sequence;
     sequence.password = kPassword;
     sequence.progress = true;
-    add_entry(sequence, 1, stream, static_cast<uint32_t>(data.size()), pack::crc32_of(data), round % 4 == 0);
+    add_entry(sequence, 1, stream, static_cast<uint32_t>(data.size()), crc32_of(data), round % 4 == 0);
     if (round % 8 == 0) sequence.password = "wrong";
     if (round % 5 == 0) sequence.entries.back().compressed_size -= static_cast<uint32_t>(random() % stream.size());
     if (round % 6 == 0) sequence.file.resize(sequence.file.size() - random() % sequence.file.size());

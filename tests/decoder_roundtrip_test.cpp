@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/crc32.h"
 #include "pack/compressor.h"
 #include "support/extraction_text.h"
 #include "support/sample_data.h"
@@ -60,7 +61,7 @@ TEST_P(DecoderRoundTrip, EveryShapeTestsOk) {
     h.method = 1;
     h.compressed_size = static_cast<uint32_t>(packed.size());
     h.original_size = static_cast<uint32_t>(shape.data.size());
-    h.file_crc = pack::crc32_of(shape.data);
+    h.file_crc = crc32_of(shape.data);
     writer.write_file_header(h);
     writer.write_data(packed);
     expected_entries += "Testing " + shape.name + ".BIN\n" + byte_count(shape.data.size()) + "OK   \n";

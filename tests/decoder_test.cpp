@@ -20,7 +20,9 @@
 #include <utility>
 #include <vector>
 
+#include "archive/crc32.h"
 #include "archive/format.h"
+#include "archive/garble.h"
 #include "pack/archive_writer.h"
 #include "support/extraction_text.h"
 #include "support/stream_builder.h"
@@ -90,14 +92,14 @@ Packed compressed_entry(const std::string& name, std::vector<uint8_t> stream, co
   p.header.method = 1;
   p.header.compressed_size = static_cast<uint32_t>(p.data.size());
   p.header.original_size = original_size.value_or(static_cast<uint32_t>(decoded.size()));
-  p.header.file_crc = pack::crc32_of(decoded);
+  p.header.file_crc = crc32_of(decoded);
   return p;
 }
 
 Packed stored_entry(const std::string& name, const std::vector<uint8_t>& data) {
   Packed p{file_header(name), data};
   p.header.compressed_size = p.header.original_size = static_cast<uint32_t>(data.size());
-  p.header.file_crc = pack::crc32_of(data);
+  p.header.file_crc = crc32_of(data);
   return p;
 }
 
@@ -468,7 +470,7 @@ TEST(HandMadeStreams, WrongPasswordEndsWithBadFileData) {
   Packed entry = compressed_entry("LOCKED.BIN", encode(blocks), decoded.bytes);
   entry.header.flags |= format::kFlagGarbled;
   entry.header.garble_modifier = 0x33;
-  for (size_t i = 0; i < entry.data.size(); ++i) entry.data[i] ^= static_cast<uint8_t>(0x33 + "ab"[i % 2]);
+  garble(entry.data, "ab", 0x33);
   fs::path file = write_program(dir, {entry});
 
   RunResult right = run_host(file, {"-tigab"});

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "archive/crc32.h"
 #include "archive/format.h"
 #include "pack/archive_writer.h"
 #include "support/both_programs.h"
@@ -360,7 +361,7 @@ TEST_P(ExtractFaultsTest, CrcMismatchNeverReplacesAFileOrLink) {
   // or a link at the target stays exactly as it was, and nothing else remains.
   pack::HeaderFields h = file_header("A.TXT", kEntryStamp);
   h.original_size = 5;
-  h.file_crc = pack::crc32_of(bytes_of("hello")) ^ 1;
+  h.file_crc = crc32_of(bytes_of("hello")) ^ 1;
   h.file_mode = 0x21;
   write_program(raw_archive({}, {h}, {bytes_of("hello")}));
   const fs::path outside = tmp_ / "outside.txt";

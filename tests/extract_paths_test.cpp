@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "archive/dos_date_time.h"
 #include "files/actions.h"
 #include "platform/directory_cache.h"
 #include "platform/dos_path.h"
@@ -97,18 +98,18 @@ TEST(DosDateTimeTest, ConvertsLocalTimeBothWays) {
   for (const Case& c : cases) {
     uint32_t packed = dos_date_time(c.year, c.month, c.day, c.hour, c.minute, c.second);
     int64_t seconds = local_seconds(c.year, c.month, c.day, c.hour, c.minute, c.second);
-    EXPECT_EQ(platform::dos_date_time_to_unix(packed), seconds) << c.year;
-    EXPECT_EQ(platform::unix_to_dos_date_time(seconds), packed) << c.year;
+    EXPECT_EQ(dos_date_time_to_unix(packed), seconds) << c.year;
+    EXPECT_EQ(unix_to_dos_date_time(seconds), packed) << c.year;
   }
   // Odd seconds are kept to the two-second step below them.
-  EXPECT_EQ(platform::unix_to_dos_date_time(local_seconds(2001, 2, 3, 4, 5, 7)),
+  EXPECT_EQ(unix_to_dos_date_time(local_seconds(2001, 2, 3, 4, 5, 7)),
             dos_date_time(2001, 2, 3, 4, 5, 6));
 }
 
 TEST(DosDateTimeTest, TimesOutsideTheDosRangeReadAsZero) {
-  EXPECT_EQ(platform::unix_to_dos_date_time(local_seconds(1979, 12, 31, 23, 59, 59)), 0u);
-  EXPECT_EQ(platform::unix_to_dos_date_time(local_seconds(2108, 1, 1, 0, 0, 0)), 0u);
-  EXPECT_EQ(platform::unix_to_dos_date_time(0), 0u);  // 1970
+  EXPECT_EQ(unix_to_dos_date_time(local_seconds(1979, 12, 31, 23, 59, 59)), 0u);
+  EXPECT_EQ(unix_to_dos_date_time(local_seconds(2108, 1, 1, 0, 0, 0)), 0u);
+  EXPECT_EQ(unix_to_dos_date_time(0), 0u);  // 1970
 }
 
 TEST(DosDateTimeTest, FieldsOutOfRangeCarryOverAsOnACalendar) {
@@ -132,10 +133,8 @@ TEST(DosDateTimeTest, FieldsOutOfRangeCarryOverAsOnACalendar) {
       {"the last moment", 2107, 15, 31, 31, 63, 31},
   };
   for (const Case& c : cases) {
-    uint32_t packed = static_cast<uint32_t>(c.year - 1980) << 25 | static_cast<uint32_t>(c.month) << 21 |
-                      static_cast<uint32_t>(c.day) << 16 | static_cast<uint32_t>(c.hour) << 11 |
-                      static_cast<uint32_t>(c.minute) << 5 | static_cast<uint32_t>(c.half_seconds);
-    EXPECT_EQ(platform::dos_date_time_to_unix(packed),
+    uint32_t packed = dos_date_time(c.year, c.month, c.day, c.hour, c.minute, c.half_seconds * 2);
+    EXPECT_EQ(dos_date_time_to_unix(packed),
               local_seconds(c.year, c.month, c.day, c.hour, c.minute, c.half_seconds * 2))
         << c.what;
   }
@@ -170,7 +169,7 @@ class FileServicesTest : public ::testing::Test {
     platform::PathStatus target = platform::query_path(dos_path);
     EXPECT_TRUE(platform::output_open(dos_path, target, read_only)) << dos_path;
     EXPECT_TRUE(platform::output_write(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
-    return platform::output_finish(stamp);
+    return platform::output_finish(dos_date_time_to_unix(stamp));
   }
 
   TempDir dir_;
@@ -189,13 +188,13 @@ TEST_F(FileServicesTest, WhatStandsAtAPathIsSeenWithoutFollowingLinks) {
   struct Case {
     const char* path;
     platform::EntryKind kind;
-    uint32_t date_time;
+    int64_t modification_time;
     unsigned permissions;
   };
   using enum platform::EntryKind;
   const Case cases[] = {
-      {"FILE", kFile, dos_date_time(2001, 2, 3, 4, 5, 6), 0640},
-      {"file", kFile, dos_date_time(2001, 2, 3, 4, 5, 6), 0640},
+      {"FILE", kFile, local_seconds(2001, 2, 3, 4, 5, 6), 0640},
+      {"file", kFile, local_seconds(2001, 2, 3, 4, 5, 6), 0640},
       {"C:DIR", kDirectory, 0, 0},
       {"FIFO", kOther, 0, 0},  // seen, never opened: opening it would wait for a writer
       {"LINK", kLink, 0, 0},
@@ -207,7 +206,7 @@ TEST_F(FileServicesTest, WhatStandsAtAPathIsSeenWithoutFollowingLinks) {
   for (const Case& c : cases) {
     platform::PathStatus status = platform::query_path(c.path);
     EXPECT_EQ(status.kind, c.kind) << c.path;
-    EXPECT_EQ(status.date_time, c.date_time) << c.path;
+    EXPECT_EQ(status.modification_time, c.modification_time) << c.path;
     EXPECT_EQ(status.permissions, c.permissions) << c.path;
   }
   EXPECT_EQ(platform::check_folder("dir"), platform::FolderCheck::kFolder);

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "archive/crc32.h"
 #include "archive/format.h"
 #include "pack/archive_writer.h"
 #include "support/extract_fixture.h"
@@ -184,7 +185,7 @@ std::string host_name_of(const std::string& stored) {
 std::string listing_lines(const std::string& shown_name, const std::string& data, bool verbose, bool has_path) {
   char numbers[120];
   std::snprintf(numbers, sizeof numbers, "%10zu %10zu 1.000 01-02-03 04:05:06 %08X A--W B%c0 \n", data.size(),
-                data.size(), pack::crc32_of(bytes_of(data)), has_path ? '+' : ' ');
+                data.size(), crc32_of(bytes_of(data)), has_path ? '+' : ' ');
   if (verbose) return padded(shown_name) + "\n 6  MS-DOS   " + numbers;
   std::string short_name = shown_name.substr(shown_name.rfind('\\') + 1);
   return short_name.size() > 12 ? short_name + "\n             " + numbers : padded(short_name) + " " + numbers;

@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "archive/crc32.h"
 #include "archive/header_reader.h"
+#include "pack/sfx_layout.h"
+#include "support/damaged_blocks.h"
 #include "support/listing_text.h"
 #include "support/test_support.h"
 
@@ -61,8 +64,8 @@ Bytes reference_archive() {
 
 std::string reference_listing() {
   return std::string(kBriefHeadings) + name_column("A.TXT") +
-         numbers(5, 5, "1.000", pack::crc32_of(bytes_of("hello")), "A--W", "B 0 ") + name_column("B.TXT") +
-         numbers(6, 6, "1.000", pack::crc32_of(bytes_of("world!")), "A--W", "B+0 ") +
+         numbers(5, 5, "1.000", crc32_of(bytes_of("hello")), "A--W", "B 0 ") + name_column("B.TXT") +
+         numbers(6, 6, "1.000", crc32_of(bytes_of("world!")), "A--W", "B+0 ") +
          totals(2, 11, 11, "1.000");
 }
 
@@ -120,6 +123,8 @@ TEST_F(HeaderReader, ArchiveFoundAnywhereInTheWindow) {
     RunResult r = list(c.file);
     EXPECT_EQ(r.out, start() + reference_listing()) << c.what;
     EXPECT_EQ(r.exit_code, 0) << c.what;
+    // The packer's check of what it writes sees the same.
+    EXPECT_TRUE(pack::locate_archive_in(c.file)) << c.what;
   }
 }
 
@@ -150,6 +155,11 @@ TEST_F(HeaderReader, NoArchiveInTheWindow) {
     RunResult r = list(c.file);
     EXPECT_EQ(r.out, opening() + c.ending) << c.what;
     EXPECT_EQ(r.exit_code, 1) << c.what;
+    // The packer's check of what it writes sees no archive either, but for
+    // the end marker that passes as a candidate.
+    const bool end_marker = std::string(c.what) == "end marker as candidate";
+    EXPECT_EQ(pack::locate_archive_in(c.file), end_marker ? std::optional<size_t>(14000) : std::nullopt)
+        << c.what;
   }
 }
 
@@ -166,7 +176,7 @@ TEST_F(HeaderReader, BasicHeaderSizeLimit) {
   entries[0].data = bytes_of("hello");
   RunResult r = list(program_file_with(build_archive(big_main, entries)));
   EXPECT_EQ(r.out, start(comment) + kBriefHeadings + name_column("A.TXT") +
-                       numbers(5, 5, "1.000", pack::crc32_of(bytes_of("hello")), "A--W", "B 0 ") +
+                       numbers(5, 5, "1.000", crc32_of(bytes_of("hello")), "A--W", "B 0 ") +
                        totals(1, 5, 5, "1.000"));
   EXPECT_EQ(r.exit_code, 0);
 
@@ -182,7 +192,7 @@ TEST_F(HeaderReader, BasicHeaderSizeLimit) {
   writer.write_end_marker();
   r = list(program_file_with(archive));
   EXPECT_EQ(r.out, start() + kBriefHeadings + name_column("A.TXT") +
-                       numbers(5, 5, "1.000", pack::crc32_of(bytes_of("hello")), "A--W", "B 0 ") + kBadHeader);
+                       numbers(5, 5, "1.000", crc32_of(bytes_of("hello")), "A--W", "B 0 ") + kBadHeader);
   EXPECT_EQ(r.exit_code, 1);
 
   // As a main header it is passed over by the scan, which finds the archive behind it.
@@ -198,10 +208,10 @@ TEST_F(HeaderReader, DamagedBlocksEndTheRun) {
   pack::HeaderFields first = file_header("A.TXT", kTime);
   pack::HeaderFields second = file_header("B.TXT", kTime);
   const std::string first_line =
-      std::string(kBriefHeadings) + name_column("A.TXT") + numbers(5, 5, "1.000", pack::crc32_of(hello), "A--W", "B 0 ");
+      std::string(kBriefHeadings) + name_column("A.TXT") + numbers(5, 5, "1.000", crc32_of(hello), "A--W", "B 0 ");
 
   // Archives whose second entry is damaged in one way.
-  auto with_second = [&](const pack::BlockFaults& faults, const Bytes& data, bool end_marker) {
+  auto with_second = [&](const BlockFaults& faults, const Bytes& data, bool end_marker) {
     Bytes archive;
     pack::ArchiveWriter writer(archive);
     writer.write_main_header(main_header());
@@ -209,24 +219,24 @@ TEST_F(HeaderReader, DamagedBlocksEndTheRun) {
     pack::HeaderFields h = second;
     h.compressed_size = 5;
     h.original_size = 5;
-    writer.write_file_header(h, faults);
+    write_damaged_header(writer, h, faults);
     writer.write_data(data);
     if (end_marker) writer.write_end_marker();
     return program_file_with(archive);
   };
   const std::string second_line = name_column("B.TXT") + numbers(5, 5, "1.000", 0, "A--W", "B 0 ");
-  pack::BlockFaults bad_crc;
+  BlockFaults bad_crc;
   bad_crc.crc = 0x12345678;
-  pack::BlockFaults bad_id;
+  BlockFaults bad_id;
   bad_id.id = 0xEA61;
-  pack::BlockFaults cut_in_basic;
+  BlockFaults cut_in_basic;
   cut_in_basic.truncate_to = 20;
   const size_t basic_size = pack::encode_basic_header(second).size();
-  pack::BlockFaults cut_in_crc;
+  BlockFaults cut_in_crc;
   cut_in_crc.truncate_to = 4 + basic_size + 2;
-  pack::BlockFaults cut_before_terminator;
+  BlockFaults cut_before_terminator;
   cut_before_terminator.truncate_to = 4 + basic_size + 4 + 1;
-  pack::BlockFaults big_size;
+  BlockFaults big_size;
   big_size.size = 2601;
 
   const struct {
@@ -373,7 +383,7 @@ TEST_F(HeaderReader, ExtendedHeadersAndUnusedFlagsChangeNothing) {
     writer.write_main_header(main);
     pack::HeaderFields stored = a;
     stored.compressed_size = stored.original_size = 5;
-    stored.file_crc = pack::crc32_of(hello);
+    stored.file_crc = crc32_of(hello);
     Bytes block = pack::encode_header_block(stored);
     if (damage_extended_crc && !extended.empty()) {
       size_t basic = pack::encode_basic_header(stored).size();
@@ -415,8 +425,8 @@ TEST_F(HeaderReader, MalformedHeadersTakeNothingFromBeyondTheirBytes) {
   pack::HeaderFields base = file_header("N.TXT", kTime);
   base.flags = 0;
   base.file_crc = 0xC0FFEE11;
-  auto basic_of = [](pack::HeaderFields h, const pack::BlockFaults& faults = {}) {
-    return pack::encode_basic_header(h, faults);
+  auto basic_of = [](pack::HeaderFields h, const BlockFaults& faults = {}) {
+    return damaged_basic_header(h, faults);
   };
   Bytes short_header = basic_of(base);
   short_header.resize(20);  // ends inside the fixed fields, before file_crc
@@ -427,9 +437,9 @@ TEST_F(HeaderReader, MalformedHeadersTakeNothingFromBeyondTheirBytes) {
   fhs_low.first_header_size = 20;  // the name starts inside the fixed fields
   fhs_low.file_crc = 0x44434241;   // "ABCD"
   fhs_low.name_offset = 0;         // its NUL, and an empty comment
-  pack::BlockFaults no_name_nul;
+  BlockFaults no_name_nul;
   no_name_nul.omit_name_nul = true;
-  pack::BlockFaults no_comment_nul;
+  BlockFaults no_comment_nul;
   no_comment_nul.omit_comment_nul = true;
   pack::HeaderFields with_comment = base;
   with_comment.comment = "note";
@@ -454,19 +464,19 @@ TEST_F(HeaderReader, MalformedHeadersTakeNothingFromBeyondTheirBytes) {
        kDate},
   };
   for (const auto& c : cases) {
-    pack::BlockFaults faults;
+    BlockFaults faults;
     faults.basic_header = c.basic;
     Bytes archive;
     pack::ArchiveWriter writer(archive);
     writer.write_main_header(main_header());
     writer.write_stored_entry(first, first_data);
-    writer.write_file_header(base, faults);  // compressed_size 0 unless the bytes say otherwise
+    write_damaged_header(writer, base, faults);  // compressed_size 0 unless the bytes say otherwise
     writer.write_end_marker();
     RunResult r = list(program_file_with(archive), "-v");
     std::string name_line =
         c.shown_name.size() < 12 ? c.shown_name + std::string(12 - c.shown_name.size(), ' ') : c.shown_name;
     EXPECT_EQ(r.out, start() + kVerboseHeadings + "FIRST\\LONGNAME.TXT\n" + first.comment + " 6  MS-DOS   " +
-                         numbers(4, 4, "1.000", pack::crc32_of(first_data), "ASHR", "B+0 ") + name_line + "\n" +
+                         numbers(4, 4, "1.000", crc32_of(first_data), "ASHR", "B+0 ") + name_line + "\n" +
                          c.shown_comment + c.version + "  MS-DOS   " + numbers(0, 0, "0.000", c.crc, c.attributes, "B 0 ", c.date) +
                          totals(2, 4, 4, "1.000"))
         << c.what;

@@ -4,11 +4,14 @@
 // OUTPUT or temporary file left behind.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <regex>
@@ -369,7 +372,32 @@ std::vector<Refusal> refusals() {
          fs::create_directories(dir / "in");
          ASSERT_EQ(mkfifo((dir / "in/pipe").c_str(), 0644), 0);
        },
-       {"out.run", "in"}, 1, "in/pipe is neither a regular file nor a folder\n"},
+       {"out.run", "in"}, 1,
+       "in/pipe is a FIFO; only regular files and folders can be packed (--exclude './in/pipe' "
+       "leaves it out)\n"},
+      {"Socket",
+       [](const fs::path& dir) {
+         fs::create_directories(dir / "in/sub");
+         int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         std::string path = (dir / "in/sub/it's.sock").string();
+         ASSERT_LT(path.size(), sizeof address.sun_path);
+         std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+         ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+         close(fd);
+       },
+       {"out.run", "-C", "in", "sub"}, 1,
+       "in/sub/it's.sock is a socket; only regular files and folders can be packed (--exclude "
+       "'./sub/it'\\''s.sock' leaves it out)\n"},
+      {"DeviceThroughALink",
+       [](const fs::path& dir) {
+         fs::create_directories(dir / "in");
+         fs::create_symlink("/dev/zero", dir / "in/zeros");
+       },
+       {"out.run", "in"}, 1,
+       "in/zeros is a character device; only regular files and folders can be packed (--exclude "
+       "'./in/zeros' leaves it out)\n"},
       {"StubTooLong",
        [input_folder](const fs::path& dir) {
          input_folder(dir);

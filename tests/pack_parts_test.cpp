@@ -5,14 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <ctime>
 
+#include "archive/dos_date_time.h"
 #include "pack/archive_writer.h"
 #include "pack/entry_builder.h"
 #include "pack/input_tree.h"
 #include "pack/pack_error.h"
 #include "pack/pack_options.h"
 #include "pack/sfx_layout.h"
+#include "pack/usable_cpus.h"
+#include "platform/local_time.h"
 
 namespace ruvedi::pack {
 namespace {
@@ -24,12 +26,12 @@ class TimeZone {
     const char* old = std::getenv("TZ");
     if (old != nullptr) old_ = old;
     setenv("TZ", zone, 1);
-    tzset();
+    platform::reload_time_zone();
   }
   ~TimeZone() {
     if (old_) setenv("TZ", old_->c_str(), 1);
     else unsetenv("TZ");
-    tzset();
+    platform::reload_time_zone();
   }
 
  private:
@@ -37,9 +39,7 @@ class TimeZone {
 };
 
 constexpr uint32_t dos(int year, int month, int day, int hour, int minute, int second) {
-  return (static_cast<uint32_t>(year - 1980) << 25) | (static_cast<uint32_t>(month) << 21) |
-         (static_cast<uint32_t>(day) << 16) | (static_cast<uint32_t>(hour) << 11) |
-         (static_cast<uint32_t>(minute) << 5) | static_cast<uint32_t>(second / 2);
+  return dos_date_time_of({year, month, day, hour, minute, second});
 }
 
 TEST(DosDateTime, LocalTimeInTwoSecondStepsClampedToTheDosRange) {
@@ -277,6 +277,25 @@ TEST(PackOptions, UsageErrors) {
           << error.what();
     }
   }
+}
+
+// A CPU quota pays for quota / period CPUs, rounded up: a quota of 1.5 CPUs
+// keeps two busy, one of a tenth keeps one.
+TEST(UsableCpus, AQuotaIsRoundedUpToWholeCpus) {
+  struct Case {
+    const char* cpu_max;  // cgroup v2's text; v1 gives the same two numbers apart
+    std::optional<unsigned> cpus;
+  };
+  const Case cases[] = {
+      {"max 100000\n", std::nullopt},    {"150000 100000\n", 2u}, {"100000 100000", 1u},
+      {"100001 100000", 2u},             {"10000 100000", 1u},    {"1 100000", 1u},
+      {"400000 100000", 4u},             {"50000 50000", 1u},     {"", std::nullopt},
+      {"100000", std::nullopt},          {"x 100000", std::nullopt},
+      {"100000 0", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(cpus_of_cpu_max(c.cpu_max), c.cpus) << c.cpu_max;
+  EXPECT_EQ(cpus_of_quota(-1, 100000), std::nullopt);  // v1's "no quota"
+  EXPECT_EQ(cpus_of_quota(250000, 100000), 3u);
 }
 
 }  // namespace

@@ -267,7 +267,9 @@ class PackRoundTrip : public ::testing::Test {
     argv.insert(argv.end(), options.begin(), options.end());
     argv.push_back(output.string());
     argv.push_back((sources_.path() / tree.folders.front()).string());
-    RunResult packed = run(argv);
+    RunOptions run_options;
+    run_options.umask = 022;  // the usual one: the modes checked below depend on it
+    RunResult packed = run(argv, run_options);
     EXPECT_EQ(packed.exit_code, 0) << packed.err;
     EXPECT_EQ(packed.out, "");
     EXPECT_EQ(packed.err, "");

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "archive/crc32.h"
+#include "archive/garble.h"
 #include "pack/archive_writer.h"
 #include "pack/bit_writer.h"
 #include "pack/compressor.h"
@@ -32,15 +34,15 @@ TEST(ReferenceDecoder, DecodesEveryConformanceVector) {
       SCOPED_TRACE(std::string(vector) + " " + entry.name);
       if (entry.file_type == 3) continue;  // a directory has no data
       const size_t stored_size = entry.data.size();
-      if (entry.flags & 0x01) pack::garble(entry.data, "Secret-42", entry.modifier);
+      if (entry.flags & 0x01) garble(entry.data, "Secret-42", entry.modifier);
       if (entry.method == 0) {
-        EXPECT_EQ(pack::crc32_of(entry.data), entry.file_crc);
+        EXPECT_EQ(crc32_of(entry.data), entry.file_crc);
         continue;
       }
       ++compressed_entries;
       const ReferenceResult result = reference_decode(entry.data, entry.original_size);
       ASSERT_TRUE(result.ok) << result.error;
-      EXPECT_EQ(pack::crc32_of(result.bytes), entry.file_crc);
+      EXPECT_EQ(crc32_of(result.bytes), entry.file_crc);
       // The stored data ends at most two bytes after the last bit used.
       EXPECT_LE(stored_size, (result.bits_consumed + 7) / 8 + 2);
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/crc32.h"
 #include "support/test_support.h"
 
 namespace ruvedi::test {
@@ -64,8 +65,8 @@ TEST(Stub, SelfExtractingFileListsItself) {
 
   char crc_a[9];
   char crc_b[9];
-  std::snprintf(crc_a, sizeof crc_a, "%08X", pack::crc32_of(entries[0].data));
-  std::snprintf(crc_b, sizeof crc_b, "%08X", pack::crc32_of(entries[1].data));
+  std::snprintf(crc_a, sizeof crc_a, "%08X", crc32_of(entries[0].data));
+  std::snprintf(crc_b, sizeof crc_b, "%08X", crc32_of(entries[1].data));
   RunResult r = run({program.string(), "-l"});
   SplitOutput s = split(r.out);
   EXPECT_EQ(s.before, banner("SETUP.run"));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/crc32.h"
 #include "archive/format.h"
 #include "pack/archive_writer.h"
 #include "pack/compressor.h"
@@ -114,7 +115,7 @@ TEST_F(TestCommand, EntriesWithoutData) {
     h.file_crc = row.crc;
     pack::HeaderFields next = file_header("NEXT.TXT");
     next.compressed_size = next.original_size = 4;
-    next.file_crc = pack::crc32_of(bytes_of("next"));
+    next.file_crc = crc32_of(bytes_of("next"));
     program_raw({{h, row.data}, {next, bytes_of("next")}});
     RunResult r = run_host(file_, {"-t"});
     bool failed = row.line.find("Data error!") != std::string::npos;
@@ -132,7 +133,7 @@ TEST_F(TestCommand, DamagedEntriesAreCountedAndReportedAtTheEnd) {
     h.method = compress ? 1 : 0;
     h.compressed_size = static_cast<uint32_t>(stored.size());
     h.original_size = static_cast<uint32_t>(data.size());
-    h.file_crc = pack::crc32_of(data) ^ (damaged ? 0x00800000u : 0);
+    h.file_crc = crc32_of(data) ^ (damaged ? 0x00800000u : 0);
     return std::pair{h, stored};
   };
   program_raw({make("GOOD1.BIN", random_bytes(3000, 3), false, false), make("BAD1.BIN", random_bytes(3000, 4), true, true),

@@ -22,6 +22,12 @@
 //
 // Check values: table[0][1] = 0x77073096, table[0][255] = 0x2D02EF8D; the CRC
 // of "123456789" is 0xCBF43926.
+//
+// The extracting program runs no constructors (it has no C library to run
+// them) and builds the tables as the first step of its start-up. Every other
+// program that links this file (the packer, ruvedi-host, the tests, the
+// fuzzers) has them built before main, by a constructor that runs ahead of
+// C++ initialisers, so that no caller can meet empty tables.
 #include "archive/crc32.h"
 
 #include <cstring>
@@ -120,5 +126,11 @@ uint32_t crc32_update(uint32_t crc, const uint8_t* bytes, size_t count) {
 }
 
 void crc_update(const uint8_t* bytes, size_t count) { crc_register = crc32_update(crc_register, bytes, count); }
+
+#if RUVEDI_HOSTED
+namespace {
+[[gnu::constructor(101)]] void make_tables_before_main() { crc_make_table(); }
+}  // namespace
+#endif
 
 }  // namespace ruvedi

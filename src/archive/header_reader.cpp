@@ -2,7 +2,8 @@
 //
 // The archive follows the program's image somewhere in the scan window: the
 // first header id (0x60 0xEA) whose block passes its size and CRC test there
-// is taken as the main header. Every later block must follow directly.
+// is taken as the main header (archive/locator.h scans for it). Every later
+// block must follow directly.
 // Header block: id(2) n(2) basic header(n) CRC(4) {m(2) ext(m) CRC(4)}* 0(2).
 // Nothing is ever taken from beyond the n bytes of a basic header, whatever
 // its fields claim: the fixed fields of a header shorter than 28 bytes read as
@@ -13,7 +14,9 @@
 
 #include "archive/archive_input.h"
 #include "archive/crc32.h"
+#include "archive/dos_date_time.h"
 #include "archive/format.h"
+#include "archive/locator.h"
 #include "console/console.h"
 #include "console/print.h"
 
@@ -59,38 +62,14 @@ void clear_bit7(char* text) {
 }  // namespace
 
 void locate_archive() {
-  long p = format::kScanStart;
-  while (p < format::kScanEnd) {
-    archive_seek(static_cast<uint64_t>(p));
-    uint8_t c = read_byte();
-    // Sequential scan for 0x60 0xEA; after a 0x60 not followed by 0xEA the byte
-    // just read is examined again, since it stands at the new p.
-    bool found = false;
-    while (p < format::kScanEnd) {
-      if (c == format::kHeaderIdLow) {
-        c = read_byte();
-        if (c == format::kHeaderIdHigh) {
-          found = true;
-          break;
-        }
-        ++p;
-      } else {
-        c = read_byte();
-        ++p;
-      }
-    }
-    if (!found) return;
-    uint16_t n = read_word();
-    if (n <= format::kMaxBasicHeaderSize) {
-      crc_register = kCrcPreset;
-      read_header_bytes(n);
-      if (read_dword() == ~crc_register) {
-        archive_seek(static_cast<uint64_t>(p));
-        return;
-      }
-    }
-    ++p;  // start afresh at the byte after the rejected id's first byte
-  }
+  // The window is read whole and scanned in memory (see locator.h); the
+  // stream then stands where the byte-by-byte scan would have left it.
+  static uint8_t window[kLocatorWindow];
+  archive_seek(static_cast<uint64_t>(format::kScanStart));
+  uint32_t found = locate_in_window(window, archive_read(window, kLocatorWindow));
+  if (found == kFileEndsInScan) fatal_error("Can't read file!  Damaged file?");
+  // Without a header, on after the last byte the scan read.
+  archive_seek(found == kNoArchiveInWindow ? format::kScanEnd + 1 : found);
 }
 
 int read_header(bool is_main_header) {
@@ -148,9 +127,9 @@ void skip_entry_data() {
   archive_skip(entry_header.compressed_size);
 }
 
-void format_date_time(char* text, uint32_t t) {
-  format_text(text, 20, "%04u-%02u-%02u %02u:%02u:%02u", 1980 + (t >> 25), (t >> 21) & 0x0F,
-           (t >> 16) & 0x1F, (t >> 11) & 0x1F, (t >> 5) & 0x3F, 2 * (t & 0x1F));
+void format_date_time(char* text, uint32_t dos_date_time) {
+  platform::LocalTime t = dos_date_time_fields(dos_date_time);
+  format_text(text, 20, "%04u-%02u-%02u %02u:%02u:%02u", t.year, t.month, t.day, t.hour, t.minute, t.second);
 }
 
 }  // namespace ruvedi

@@ -4,9 +4,8 @@
 // The sequence is the archive's bytes while compressed_size lasts (0xFF for
 // any beyond the end of the file, unreported: the damage shows later as bad
 // codes or a CRC mismatch), then zero bytes for as long as the decoder asks;
-// every byte, supplied ones too, passes unGarble for a garbled entry. Byte i
-// of a garbled entry is XOR-ed with garble_modifier + password[i mod length]
-// (the modifier alone for an empty password).
+// every byte, supplied ones too, passes unGarble for a garbled entry (the key
+// stream of archive/garble.h, its position carried from chunk to chunk).
 //
 // The decoder takes ceil((16 + consumed bits) / 8) bytes of the sequence, at
 // most compressed_size of them from the archive; whatever a chunk read beyond
@@ -14,6 +13,8 @@
 #include "decode/decoder_state.h"
 
 #include <cstring>
+
+#include "archive/garble.h"
 
 namespace ruvedi::decode {
 
@@ -31,15 +32,8 @@ void start_input(const DecodeRequest& request) {
 
 void ungarble(uint8_t* bytes, size_t count) {
   if (!state.request->header->garbled) return;
-  const char* password = state.request->password;
-  uint8_t modifier = state.request->header->garble_modifier;
-  unsigned position = state.key_position;
-  for (size_t i = 0; i < count; ++i) {
-    if (password[position] == '\0') position = 0;
-    bytes[i] ^= static_cast<uint8_t>(modifier + static_cast<uint8_t>(password[position]));
-    if (password[position] != '\0') ++position;
-  }
-  state.key_position = position;
+  state.key_position = garble(bytes, count, state.request->password,
+                              state.request->header->garble_modifier, state.key_position);
 }
 
 // Called only when the current chunk is used up.

@@ -24,6 +24,7 @@
 // printed masked (printable.h).
 #include <cstring>
 
+#include "archive/dos_date_time.h"
 #include "archive/format.h"
 #include "archive/header_reader.h"
 #include "console/console.h"
@@ -125,7 +126,8 @@ bool make_directories(const char* path, uint8_t file_type, uint16_t assume_yes) 
 
 Decision check_overwrite(const char* path, const ExtractSettings& o) {
   // Looked at, not opened: a FIFO there would stop the run, and a link is
-  // not followed. Anything but a regular file has the date-time 0.
+  // not followed. Anything but a regular file has the time 0 (1970), whose
+  // DOS date-time is 0.
   target = platform::query_path(path);
   if (target.kind == platform::EntryKind::kMissing || target.kind == platform::EntryKind::kFolderMissing) {
     if (o.freshen) {
@@ -140,7 +142,7 @@ Decision check_overwrite(const char* path, const ExtractSettings& o) {
     return Decision::kSkip;
   }
   // Date-times compare as unsigned numbers; equal ones are not newer.
-  bool entry_is_newer = entry_header.timestamp > target.date_time;
+  bool entry_is_newer = entry_header.timestamp > unix_to_dos_date_time(target.modification_time);
   if (!o.skip_time_check && (o.freshen || o.update) && !entry_is_newer) {
     print("%-12s is same or newer, ", printable(path));
     return Decision::kSkip;
@@ -214,7 +216,7 @@ EntryOutcome extract_entry(const ExtractSettings& settings) {
     platform::output_discard();
     return done;
   }
-  switch (platform::output_finish(entry.timestamp)) {
+  switch (platform::output_finish(dos_date_time_to_unix(entry.timestamp))) {
     case platform::OutputEnd::kReplaced:
       return done;
     case platform::OutputEnd::kWriteFailed:

@@ -6,43 +6,22 @@
 // The basic header is the 28 fixed bytes, the further fixed bytes up to
 // first_header_size, then name NUL comment NUL. The end marker is 60 EA 00 00.
 //
-// The writer keeps a CRC table of its own rather than the reader's shared
-// register, so that the packer and test fixtures never disturb, or depend on,
-// the state of the program they are checking. Faults (a wrong id, size or CRC,
-// missing terminators, a cut block) exist so that tests can build damaged
-// archives with the same code that builds good ones.
+// The CRCs are computed on values of the writer's own (crc32_of), never in
+// the extracting program's shared register, so that the packer and test
+// fixtures never disturb, or depend on, the state of the program they are
+// checking. (Damaged blocks for tests are made from good ones by the test
+// support's damaged_blocks.h.)
 #include "pack/archive_writer.h"
 
-#include <array>
 #include <utility>
 
+#include "archive/crc32.h"
+#include "archive/garble.h"
 #include "archive/format.h"
 
 namespace ruvedi::pack {
 
 namespace {
-
-// Reflected CRC-32, polynomial 0xEDB88320. Table 0 is eight shift steps of
-// each byte value; table k is table 0 carried k bytes further, so eight bytes
-// can be taken in one step (the packer checksums every input byte, and at the
-// fastest level a byte at a time would cost as much as the compression).
-using CrcTables = std::array<std::array<uint32_t, 256>, 8>;
-constexpr CrcTables make_crc_tables() {
-  CrcTables tables{};
-  for (uint32_t i = 0; i < 256; ++i) {
-    uint32_t value = i;
-    for (int step = 0; step < 8; ++step) value = (value & 1) ? (value >> 1) ^ 0xEDB88320u : value >> 1;
-    tables[0][i] = value;
-  }
-  for (size_t k = 1; k < 8; ++k) {
-    for (size_t i = 0; i < 256; ++i) {
-      const uint32_t previous = tables[k - 1][i];
-      tables[k][i] = (previous >> 8) ^ tables[0][previous & 0xFF];
-    }
-  }
-  return tables;
-}
-constexpr CrcTables kCrcTables = make_crc_tables();
 
 void put_u16(std::vector<uint8_t>& out, uint16_t value) {
   out.push_back(static_cast<uint8_t>(value));
@@ -58,38 +37,9 @@ void put_text(std::vector<uint8_t>& out, const std::string& text) {
   out.insert(out.end(), text.begin(), text.end());
 }
 
-// The garble XOR: byte i ^= modifier + password[i % length], the carry dropped.
-void garble_bytes(std::span<uint8_t> bytes, std::string_view password, uint8_t modifier) {
-  if (password.empty()) return;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    uint8_t key = static_cast<uint8_t>(modifier + static_cast<uint8_t>(password[i % password.size()]));
-    bytes[i] ^= key;
-  }
-}
-
 }  // namespace
 
-uint32_t crc32_of(std::span<const uint8_t> bytes) { return crc32_extend(0, bytes); }
-
-uint32_t crc32_extend(uint32_t crc_so_far, std::span<const uint8_t> more) {
-  uint32_t crc = ~crc_so_far;
-  const uint8_t* p = more.data();
-  size_t left = more.size();
-  // Eight bytes a step: the register is folded into the first four, and each
-  // byte's table is the one that carries it to the end of the step.
-  for (; left >= 8; p += 8, left -= 8) {
-    const uint32_t low = crc ^ (uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
-                                uint32_t{p[3]} << 24);
-    crc = kCrcTables[7][low & 0xFF] ^ kCrcTables[6][(low >> 8) & 0xFF] ^
-          kCrcTables[5][(low >> 16) & 0xFF] ^ kCrcTables[4][low >> 24] ^ kCrcTables[3][p[4]] ^
-          kCrcTables[2][p[5]] ^ kCrcTables[1][p[6]] ^ kCrcTables[0][p[7]];
-  }
-  for (; left > 0; ++p, --left) crc = (crc >> 8) ^ kCrcTables[0][(crc ^ *p) & 0xFF];
-  return ~crc;
-}
-
-std::vector<uint8_t> encode_basic_header(const HeaderFields& h, const BlockFaults& faults) {
-  if (faults.basic_header) return *faults.basic_header;
+std::vector<uint8_t> encode_basic_header(const HeaderFields& h) {
   std::vector<uint8_t> out;
   out.push_back(h.first_header_size);
   out.push_back(h.archiver_version);
@@ -112,27 +62,25 @@ std::vector<uint8_t> encode_basic_header(const HeaderFields& h, const BlockFault
                      : 0u;
   for (size_t i = 0; i < extra; ++i) out.push_back(i < h.extra_fixed.size() ? h.extra_fixed[i] : 0);
   put_text(out, h.name);
-  if (faults.omit_name_nul) return out;
   out.push_back(0);
   put_text(out, h.comment);
-  if (!faults.omit_comment_nul) out.push_back(0);
+  out.push_back(0);
   return out;
 }
 
-std::vector<uint8_t> encode_header_block(const HeaderFields& h, const BlockFaults& faults) {
-  std::vector<uint8_t> basic = encode_basic_header(h, faults);
+std::vector<uint8_t> encode_header_block(const HeaderFields& h) {
+  std::vector<uint8_t> basic = encode_basic_header(h);
   std::vector<uint8_t> block;
-  put_u16(block, faults.id.value_or(format::kHeaderId));
-  put_u16(block, faults.size.value_or(static_cast<uint16_t>(basic.size())));
+  put_u16(block, format::kHeaderId);
+  put_u16(block, static_cast<uint16_t>(basic.size()));
   block.insert(block.end(), basic.begin(), basic.end());
-  put_u32(block, faults.crc.value_or(crc32_of(basic)));
+  put_u32(block, crc32_of(basic));
   for (const auto& extended : h.extended_headers) {
     put_u16(block, static_cast<uint16_t>(extended.size()));
     block.insert(block.end(), extended.begin(), extended.end());
     put_u32(block, crc32_of(extended));
   }
   put_u16(block, 0);
-  if (faults.truncate_to && *faults.truncate_to < block.size()) block.resize(*faults.truncate_to);
   return block;
 }
 
@@ -146,13 +94,9 @@ void ArchiveWriter::emit(std::span<const uint8_t> bytes) {
   sink_(bytes);
 }
 
-void ArchiveWriter::write_main_header(const HeaderFields& h, const BlockFaults& faults) {
-  emit(encode_header_block(h, faults));
-}
+void ArchiveWriter::write_main_header(const HeaderFields& h) { emit(encode_header_block(h)); }
 
-void ArchiveWriter::write_file_header(const HeaderFields& h, const BlockFaults& faults) {
-  emit(encode_header_block(h, faults));
-}
+void ArchiveWriter::write_file_header(const HeaderFields& h) { emit(encode_header_block(h)); }
 
 void ArchiveWriter::write_data(std::span<const uint8_t> bytes) { emit(bytes); }
 
@@ -163,10 +107,10 @@ void ArchiveWriter::write_stored_entry(HeaderFields h, std::span<const uint8_t> 
   h.original_size = static_cast<uint32_t>(data.size());
   h.file_crc = crc32_of(data);
   std::vector<uint8_t> stored(data.begin(), data.end());
-  if (!password.empty()) {
-    h.flags |= format::kFlagGarbled;
-    garble_bytes(stored, password, h.garble_modifier);
-  }
+  if (!password.empty()) h.flags |= format::kFlagGarbled;
+  // An entry marked garbled is keyed as the reader keys it, with the
+  // modifier alone when the password is empty.
+  if (h.flags & format::kFlagGarbled) garble(stored, std::string(password).c_str(), h.garble_modifier);
   write_file_header(h);
   write_data(stored);
 }

@@ -1,10 +1,8 @@
 // Writing VEK archives: header blocks, entry data and the end marker, exactly as
-// the reader takes them (see archive/format.h for the layout). Tests can also
-// ask for malformed blocks, to build damaged archives on purpose.
+// the reader takes them (see archive/format.h for the layout).
 #pragma once
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -35,26 +33,10 @@ struct HeaderFields {
   std::vector<std::vector<uint8_t>> extended_headers;
 };
 
-// Faults a test can put into one header block.
-struct BlockFaults {
-  std::optional<uint16_t> id;           // written instead of 0xEA60
-  std::optional<uint16_t> size;         // written instead of the true basic header size
-  std::optional<uint32_t> crc;          // written instead of the true CRC
-  std::optional<std::vector<uint8_t>> basic_header;  // these bytes instead of the encoded ones
-  std::optional<size_t> truncate_to;    // keep only this many bytes of the block
-  bool omit_name_nul = false;           // no NUL after the name (and no comment)
-  bool omit_comment_nul = false;        // no NUL after the comment
-};
-
 // The basic header bytes of h (fixed part, name, NUL, comment, NUL).
-std::vector<uint8_t> encode_basic_header(const HeaderFields& h, const BlockFaults& faults = {});
+std::vector<uint8_t> encode_basic_header(const HeaderFields& h);
 // A whole header block: id, size, basic header, CRC, extended headers, terminating 0.
-std::vector<uint8_t> encode_header_block(const HeaderFields& h, const BlockFaults& faults = {});
-
-uint32_t crc32_of(std::span<const uint8_t> bytes);
-// The CRC-32 of some bytes followed by `more`, from the CRC-32 of the first:
-// crc32_extend(crc32_of(a), b) == crc32_of(a then b); crc32_of({}) is 0.
-uint32_t crc32_extend(uint32_t crc, std::span<const uint8_t> more);
+std::vector<uint8_t> encode_header_block(const HeaderFields& h);
 
 class ArchiveWriter {
  public:
@@ -63,11 +45,12 @@ class ArchiveWriter {
   // Convenience: appends to a byte vector.
   explicit ArchiveWriter(std::vector<uint8_t>& out);
 
-  void write_main_header(const HeaderFields& h, const BlockFaults& faults = {});
-  void write_file_header(const HeaderFields& h, const BlockFaults& faults = {});
+  void write_main_header(const HeaderFields& h);
+  void write_file_header(const HeaderFields& h);
   void write_data(std::span<const uint8_t> bytes);
-  // A stored entry: sets method 0, the sizes and the CRC of data, garbles the
-  // data when password is not empty (flag 0x01 is set then), writes header and data.
+  // A stored entry: sets method 0, the sizes and the CRC of data, sets flag
+  // 0x01 when password is not empty, garbles the data when flag 0x01 is set
+  // (see archive/garble.h), writes header and data.
   void write_stored_entry(HeaderFields h, std::span<const uint8_t> data,
                           std::string_view password = {});
   void write_end_marker();

@@ -4,10 +4,15 @@
 // temporary in progress is kept in a static buffer it can read: written before
 // the flag that arms it is set, disarmed only after the rename, when unlinking
 // the old name can no longer hurt.
+//
+// mkstemp would make the temporary with mode 0600 whatever the umask, so the
+// name is drawn here and the file made with O_EXCL and the mode asked for.
 #include "pack/atomic_output.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <pthread.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,9 +31,12 @@ namespace {
 char g_temporary_path[PATH_MAX + 32];
 volatile sig_atomic_t g_temporary_armed = 0;
 
+// The signals that end the program: each removes the temporary first.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+
 void arm(const std::string& path) {
   g_temporary_armed = 0;
-  if (path.size() >= sizeof g_temporary_path) return;  // mkstemp would have refused it
+  if (path.size() >= sizeof g_temporary_path) return;  // open would have refused so long a path
   std::memcpy(g_temporary_path, path.c_str(), path.size() + 1);
   g_temporary_armed = 1;
 }
@@ -48,18 +56,35 @@ std::string temporary_name_for(const std::string& path) {
   return folder + "." + base + ".XXXXXX";
 }
 
+// Replaces the six X at the end of pattern by random letters and digits and
+// makes that file, new, with mode (less the umask); tries other names while
+// one is taken. Returns the descriptor, or -1 with errno set.
+int create_unique(std::string& pattern, mode_t mode) {
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  const size_t suffix = pattern.size() - 6;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    uint8_t random[6];
+    if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return -1;
+    for (size_t i = 0; i < 6; ++i) pattern[suffix + i] = kLetters[random[i] % (sizeof kLetters - 1)];
+    int fd = open(pattern.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
 }  // namespace
 
-AtomicOutput::AtomicOutput(const std::string& path) : path_(path) {
+AtomicOutput::AtomicOutput(const std::string& path, mode_t mode) : path_(path) {
   std::string pattern = temporary_name_for(path);
   // A signal between the file's creation and the arming would leave the
   // file behind (a busy machine can stop the program right there), so the
   // signals wait until the handler knows the name.
   sigset_t fatal_signals, previous_mask;
   sigemptyset(&fatal_signals);
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&fatal_signals, signal_number);
+  for (int signal_number : kEndingSignals) sigaddset(&fatal_signals, signal_number);
   pthread_sigmask(SIG_BLOCK, &fatal_signals, &previous_mask);
-  int fd = mkstemp(pattern.data());
+  int fd = create_unique(pattern, mode);
   int error = errno;
   if (fd >= 0) {
     temp_path_ = pattern;
@@ -129,9 +154,8 @@ std::vector<uint8_t> AtomicOutput::read_back(size_t count) {
   return bytes;
 }
 
-void AtomicOutput::commit(mode_t mode) {
+void AtomicOutput::commit() {
   if (fflush(file_) != 0) fail_with_errno("cannot write " + path_);
-  if (fchmod(fileno(file_), mode) != 0) fail_with_errno("cannot set the mode of " + path_);
   FILE* file = file_;
   file_ = nullptr;
   if (fclose(file) != 0) fail_with_errno("cannot write " + path_);
@@ -141,7 +165,10 @@ void AtomicOutput::commit(mode_t mode) {
 }
 
 void remove_temporary_on_signals() {
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+  // Past a file-size limit the write fails with EFBIG instead of killing the
+  // program, and the error path removes the temporary.
+  std::signal(SIGXFSZ, SIG_IGN);
+  for (int signal_number : kEndingSignals) {
     struct sigaction previous {};
     sigaction(signal_number, nullptr, &previous);
     if (previous.sa_handler == SIG_IGN) continue;  // started with it ignored: keep it so

@@ -57,14 +57,4 @@ BitStream compress_part(std::span<const uint8_t> data, size_t history, int level
   return compress_with(matcher, kMaxBlockTokens);
 }
 
-void garble(std::span<uint8_t> bytes, std::string_view password, uint8_t modifier,
-            uint64_t offset) {
-  if (password.empty()) return;
-  size_t key_index = static_cast<size_t>(offset % password.size());
-  for (uint8_t& byte : bytes) {
-    byte ^= static_cast<uint8_t>(modifier + static_cast<uint8_t>(password[key_index]));
-    if (++key_index == password.size()) key_index = 0;
-  }
-}
-
 }  // namespace ruvedi::pack

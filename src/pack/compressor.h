@@ -5,7 +5,6 @@
 #pragma once
 #include <cstdint>
 #include <span>
-#include <string_view>
 #include <vector>
 
 namespace ruvedi::pack {
@@ -30,11 +29,5 @@ struct BitStream {
 // an entry can be compressed in parts side by side. The same data and history
 // always give the same bits.
 BitStream compress_part(std::span<const uint8_t> data, size_t history, int level);
-
-// The garble XOR: byte i ^= (modifier + password[i % length]) mod 256, where
-// i counts from the start of the entry's data, of which bytes begin at
-// `offset`. It is its own inverse. An empty password changes nothing.
-void garble(std::span<uint8_t> bytes, std::string_view password, uint8_t modifier,
-            uint64_t offset = 0);
 
 }  // namespace ruvedi::pack

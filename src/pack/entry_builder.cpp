@@ -4,24 +4,23 @@
 #include <fnmatch.h>
 
 #include <algorithm>
-#include <ctime>
 
+#include "archive/crc32.h"
+#include "archive/dos_date_time.h"
 #include "archive/format.h"
+#include "platform/local_time.h"
 
 namespace ruvedi::pack {
 
 uint32_t dos_date_time(int64_t unix_seconds) {
-  time_t moment = static_cast<time_t>(unix_seconds);
-  struct tm local;
-  if (localtime_r(&moment, &local) == nullptr) return unix_seconds < 0 ? kDosTimeMin : kDosTimeMax;
-  int year = local.tm_year + 1900;
-  if (year < 1980) return kDosTimeMin;
-  if (year > 2107) return kDosTimeMax;
-  return (static_cast<uint32_t>(year - 1980) << 25) | (static_cast<uint32_t>(local.tm_mon + 1) << 21) |
-         (static_cast<uint32_t>(local.tm_mday) << 16) | (static_cast<uint32_t>(local.tm_hour) << 11) |
-         (static_cast<uint32_t>(local.tm_min) << 5) |
-         // A leap second (60) would read as 30, past the field's 0..29.
-         static_cast<uint32_t>(std::min(local.tm_sec, 59) / 2);
+  // The extracting program's own local time, so that the two agree on every
+  // zone and rule, whatever the C library makes of them.
+  platform::LocalTime local;
+  platform::unix_to_local_time(unix_seconds, &local);
+  if (local.year < 1980) return kDosTimeMin;
+  if (local.year > 2107) return kDosTimeMax;
+  local.second = std::min(local.second, 59);  // a leap second would read as 60
+  return dos_date_time_of(local);
 }
 
 uint16_t short_name_offset(std::string_view stored_name) {

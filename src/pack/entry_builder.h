@@ -5,14 +5,14 @@
 //   0x01 for garbled files; first_header_size 30; name_offset at the short name;
 //   file_mode 0x20 (archive) | 0x01 when the owner may not write, 0x10 for folders;
 //   file_type 0 binary, 1 text, 3 folder; the main header type 2, method 0;
-//   timestamp the local DOS date-time: date in bits 31-16 (year-1980:7,
-//   month:4, day:5), time in bits 15-0 (hour:5, minute:6, second/2:5).
+//   timestamp the local DOS date-time (archive/dos_date_time.h).
 #pragma once
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "archive/dos_date_time.h"
 #include "pack/archive_writer.h"
 #include "pack/input_tree.h"
 
@@ -22,9 +22,8 @@ inline constexpr uint8_t kPackerArchiverVersion = 11;
 inline constexpr uint8_t kPackerMinVersion = 1;
 
 // 1980-01-01 00:00:00 and 2107-12-31 23:59:58, the range a DOS date-time holds.
-inline constexpr uint32_t kDosTimeMin = (0u << 25) | (1u << 21) | (1u << 16);
-inline constexpr uint32_t kDosTimeMax =
-    (127u << 25) | (12u << 21) | (31u << 16) | (23u << 11) | (59u << 5) | 29u;
+inline constexpr uint32_t kDosTimeMin = dos_date_time_of({1980, 1, 1, 0, 0, 0});
+inline constexpr uint32_t kDosTimeMax = dos_date_time_of({2107, 12, 31, 23, 59, 58});
 
 // The local date-time of a moment, in 2-second steps (odd seconds round down),
 // clamped to kDosTimeMin..kDosTimeMax.

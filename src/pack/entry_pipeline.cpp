@@ -20,11 +20,14 @@
 #include <deque>
 #include <future>
 
+#include "archive/crc32.h"
+#include "archive/garble.h"
 #include "pack/compressor.h"
 #include "pack/entry_builder.h"
 #include "pack/file_bytes.h"
 #include "pack/pack_error.h"
 #include "pack/pack_run.h"
+#include "pack/usable_cpus.h"
 #include "pack/worker_pool.h"
 
 namespace ruvedi::pack {
@@ -73,7 +76,7 @@ class EntryPipeline::Reader {
       return piece;
     }
     if (!file_) {
-      file_ = std::make_unique<InputFile>(entry.source);
+      file_ = std::make_unique<InputFile>(entry.source, FileKind::kRegular);
       offset_ = 0;
       crc_ = 0;
       tail_.clear();
@@ -134,7 +137,7 @@ EntryPipeline::EntryPipeline(const PackOptions& options, ArchiveWriter& writer,
       writer_(writer),
       output_(output),
       progress_(progress),
-      threads_(options.threads != 0 ? options.threads : online_cpus()) {
+      threads_(options.threads != 0 ? options.threads : usable_cpus()) {
   // Every part allocates its match finder's tables and its buffers, of a few
   // hundred KiB each, and frees them when done. By default such blocks are
   // mapped and unmapped each time, and the page faults cost a fifth of the
@@ -271,7 +274,7 @@ void EntryPipeline::store_again(const InputEntry& entry, const Piece& last) {
   packed_bytes_ -= data_written_;
   data_written_ = 0;
   header_.method = format::kMethodStored;
-  InputFile file(entry.source);
+  InputFile file(entry.source, FileKind::kRegular);
   std::vector<uint8_t> buffer(kPartSize);
   uint32_t crc = 0;
   uint64_t size = 0;
@@ -289,7 +292,9 @@ void EntryPipeline::store_again(const InputEntry& entry, const Piece& last) {
 void EntryPipeline::write_data(std::span<const uint8_t> bytes) {
   if (!options_.password.empty()) {
     scratch_.assign(bytes.begin(), bytes.end());
-    garble(scratch_, options_.password, header_.garble_modifier, data_written_);
+    // The key position of the entry's byte data_written_.
+    const auto position = static_cast<unsigned>(data_written_ % options_.password.size());
+    garble(scratch_.data(), scratch_.size(), options_.password.c_str(), header_.garble_modifier, position);
     bytes = scratch_;
   }
   writer_.write_data(bytes);

@@ -1,6 +1,12 @@
 // Reading input files (see file_bytes.h), with plain POSIX reads: one open,
 // one fstat for the size, reads until the end (the file may have grown since
 // the fstat, so the whole-file reader checks the limit as it reads).
+//
+// An entry's file was a regular file when the walk looked, but anyone may put
+// a FIFO or a device at its name since: opening a FIFO for reading waits for
+// a writer, forever. So it is opened without waiting (O_NONBLOCK, which a
+// regular file ignores), checked through the descriptor, where no swap can
+// slip in between, and only then read, in blocking mode again.
 #include "pack/file_bytes.h"
 
 #include <fcntl.h>
@@ -13,19 +19,37 @@
 
 namespace ruvedi::pack {
 
-InputFile::InputFile(const std::string& path) : path_(path) {
-  fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+std::string file_kind_name(mode_t mode) {
+  switch (mode & S_IFMT) {
+    case S_IFREG: return "a regular file";
+    case S_IFDIR: return "a folder";
+    case S_IFIFO: return "a FIFO";
+    case S_IFSOCK: return "a socket";
+    case S_IFCHR: return "a character device";
+    case S_IFBLK: return "a block device";
+    case S_IFLNK: return "a symbolic link";
+    default: return "of an unknown kind";
+  }
+}
+
+InputFile::InputFile(const std::string& path, FileKind kind) : path_(path) {
+  const bool regular_only = kind == FileKind::kRegular;
+  fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | (regular_only ? O_NONBLOCK : 0));
   if (fd_ < 0) fail_with_errno("cannot read " + path);
   struct stat st;
-  if (fstat(fd_, &st) != 0) {
+  auto fail = [&](const std::string& message) {
     int error = errno;
     close(fd_);
     errno = error;
-    fail_with_errno("cannot read " + path);
-  }
-  if (S_ISDIR(st.st_mode)) {
-    close(fd_);
-    throw PackError("cannot read " + path + ": it is a folder");
+    if (message.empty()) fail_with_errno("cannot read " + path);
+    throw PackError("cannot read " + path + ": " + message);
+  };
+  if (fstat(fd_, &st) != 0) fail("");
+  if (S_ISDIR(st.st_mode)) fail("it is a folder");
+  if (regular_only) {
+    if (!S_ISREG(st.st_mode)) fail("it is now " + file_kind_name(st.st_mode) + ", no longer a regular file");
+    const int flags = fcntl(fd_, F_GETFL);
+    if (flags < 0 || fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) fail("");
   }
   size_ = static_cast<uint64_t>(st.st_size);
 }

@@ -2,17 +2,26 @@
 // file and small entries) or in parts (large entries, which are compressed
 // part by part and never held whole).
 #pragma once
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace ruvedi::pack {
 
+// What an entry's file must be when it is opened.
+enum class FileKind {
+  kAny,      // whatever reads as bytes (a password file may be a pipe)
+  kRegular,  // a regular file: the walk saw one, and a FIFO or device that
+             // took its place is refused, never waited on
+};
+
 // An input file open for reading from its start. Every failure throws
 // PackError ("cannot read PATH: reason").
 class InputFile {
  public:
-  explicit InputFile(const std::string& path);
+  explicit InputFile(const std::string& path, FileKind kind = FileKind::kAny);
   ~InputFile();
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
@@ -27,6 +36,9 @@ class InputFile {
   int fd_ = -1;
   uint64_t size_ = 0;
 };
+
+// "a FIFO", "a socket", "a character device"...: what mode's type is, for messages.
+std::string file_kind_name(mode_t mode);
 
 // The bytes of path. Throws PackError ("cannot read PATH: reason") when it
 // cannot be opened or read, and when it holds more than limit bytes (then

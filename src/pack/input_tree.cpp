@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "pack/exclude_list.h"
+#include "pack/file_bytes.h"
 #include "pack/pack_error.h"
 
 namespace ruvedi::pack {
@@ -29,6 +30,22 @@ FileId id_of(const struct stat& st) { return {st.st_dev, st.st_ino}; }
 
 std::string join(const std::string& folder, const std::string& name) {
   return folder.ends_with('/') ? folder + name : folder + "/" + name;
+}
+
+// The --exclude option that leaves out exactly stored_name, as typed in a
+// shell: anchored with "./", the glob's special characters escaped, in
+// single quotes.
+std::string exclude_option_for(const std::string& stored_name) {
+  std::string quoted = "'./";
+  for (char c : stored_name) {
+    if (c == '*' || c == '?' || c == '[') quoted += '\\';
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return "--exclude " + quoted + "'";
 }
 
 std::string parent_of(const std::string& path) {
@@ -106,7 +123,11 @@ class Walker {
       entries_.push_back(std::move(entry));
       walk_folder(source, stored_name + "/", st);
     } else {
-      throw PackError(source + " is neither a regular file nor a folder");
+      // A FIFO would stop the run until someone wrote to it, a device could
+      // go on for ever; neither has a place in the format.
+      throw PackError(source + " is " + file_kind_name(st.st_mode) +
+                      "; only regular files and folders can be packed (" +
+                      exclude_option_for(stored_name) + " leaves it out)");
     }
   }
 

@@ -6,8 +6,9 @@
 // folder's name. Names use '/' between folders. Symbolic links are followed:
 // the entry holds what the link points to (the format has no links); a link
 // that points nowhere, or back to a folder that contains it, is refused, as is
-// anything that is neither a regular file nor a folder. --exclude patterns
-// leave paths out before they are looked at.
+// anything that is neither a regular file nor a folder (a FIFO, a socket, a
+// device: the message names the --exclude option that leaves it out).
+// --exclude patterns leave paths out before they are looked at.
 //
 // The entries come back sorted byte-wise by stored name, so a folder's entry
 // precedes everything in it and the same inputs always give the same order.

@@ -29,7 +29,7 @@ struct PackOptions {
   std::string output;
   std::vector<std::string> inputs;       // with the -C folder in front, when one applies
   int method = 1;                        // 0 stores; 1 compresses hardest .. 3 fastest
-  unsigned threads = 0;                  // -j/--threads: compressing threads; 0: one per online CPU
+  unsigned threads = 0;                  // -j/--threads: compressing threads; 0: one per CPU it may use
   std::vector<std::string> text_globs;   // entries stored as text (file type 1)
   std::vector<std::string> exclude_globs;  // entries left out, with everything in them
   std::optional<std::string> comment;    // --comment TEXT

@@ -113,7 +113,8 @@ PackSummary pack_archive(const PackOptions& options, std::span<const uint8_t> st
 
   ProgressBar progress(summary.original_bytes,
                        options.verbosity != Verbosity::kQuiet && isatty(STDERR_FILENO));
-  AtomicOutput output(options.output);
+  // A program for everyone the umask lets run it; a bare archive is data.
+  AtomicOutput output(options.output, options.archive_only ? 0666 : 0777);
   size_t archive_offset = 0;
   if (!options.archive_only) {
     std::vector<uint8_t> prefix = sfx_prefix(stub);
@@ -138,7 +139,7 @@ PackSummary pack_archive(const PackOptions& options, std::span<const uint8_t> st
                       " that the extractor would take for its archive; use another stub");
   }
   progress.clear();
-  output.commit(options.archive_only ? 0644 : 0755);
+  output.commit();
   summary.output_bytes = output.size();
   return summary;
 }

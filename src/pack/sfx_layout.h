@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "archive/format.h"
+#include "archive/locator.h"
+
 namespace ruvedi::pack {
 
 // Throws PackError when the stub is too long to leave the archive in the window.
@@ -25,13 +28,13 @@ void check_stub_size(size_t stub_size, const std::string& stub_name);
 // The stub followed by the zero padding, if any: the bytes before the archive.
 std::vector<uint8_t> sfx_prefix(std::span<const uint8_t> stub);
 
-// How many bytes of a file locate_archive_in() needs at most: the end of the
-// scan window plus the largest candidate (id, size, 2600-byte header, CRC).
-inline constexpr size_t kLocatorReach = 25000 + 2 + 2 + 2600 + 4;
+// How many bytes of a file locate_archive_in() needs at most: up to the CRC
+// of the largest candidate the scan window can hold.
+inline constexpr size_t kLocatorReach = format::kScanStart + kLocatorWindow;
 
 // The offset at which the extractor would find the archive in a file that
-// begins with these bytes, or nothing when it would find none. A candidate
-// whose header runs past the end of the bytes counts as not found.
+// begins with these bytes, or nothing when it would find none (a file that
+// ends before the scan could finish included).
 std::optional<size_t> locate_archive_in(std::span<const uint8_t> file);
 
 // Whether a bare archive (--archive-only) begins these bytes: a header id at

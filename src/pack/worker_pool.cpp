@@ -1,7 +1,6 @@
 // The worker threads (see worker_pool.h).
 #include "pack/worker_pool.h"
 
-#include <unistd.h>
 
 namespace ruvedi::pack {
 
@@ -44,11 +43,6 @@ void WorkerPool::work() {
     }
     task();  // an exception lands in the task's future
   }
-}
-
-unsigned online_cpus() {
-  const long count = sysconf(_SC_NPROCESSORS_ONLN);
-  return count > 0 ? static_cast<unsigned>(count) : 1u;
 }
 
 }  // namespace ruvedi::pack

@@ -39,7 +39,4 @@ class WorkerPool {
   std::vector<std::thread> threads_;
 };
 
-// The number of CPUs online, at least 1: the default number of workers.
-unsigned online_cpus();
-
 }  // namespace ruvedi::pack

@@ -158,9 +158,9 @@ bool output_write(const uint8_t* bytes, size_t count, uint8_t keep_bits) {
   return true;
 }
 
-OutputEnd output_finish(uint32_t dos_date_time) {
+OutputEnd output_finish(int64_t modification_time) {
   // A failure to set the date-time or the mode is not reported, as on DOS.
-  sys::set_file_time(output_fd, dos_date_time_to_unix(dos_date_time));
+  sys::set_file_time(output_fd, modification_time);
   if (mode_needs_setting) sys::change_descriptor_mode(output_fd, final_mode);
   int closed = sys::close(output_fd);
   output_fd = -1;

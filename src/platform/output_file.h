@@ -32,9 +32,9 @@ enum class OutputEnd {
   kWriteFailed,  // the system would not close the file; the temporary file is still there
   kNotReplaced,  // the system refused the rename; the temporary file is gone, the target as it was
 };
-// Gives the file its date-time and permissions on the open descriptor,
-// closes it and renames it over the target.
-OutputEnd output_finish(uint32_t dos_date_time);
+// Gives the file its modification time (seconds since the epoch) and
+// permissions on the open descriptor, closes it and renames it over the target.
+OutputEnd output_finish(int64_t modification_time);
 // Closes and removes the temporary file; the target stays exactly as it was.
 // Safe to call at any time (it is part of every way out of the program).
 void output_discard();

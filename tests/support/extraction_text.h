@@ -10,6 +10,7 @@
 #include <ctime>
 #include <string>
 
+#include "archive/dos_date_time.h"
 #include "support/test_support.h"
 
 namespace ruvedi::test {
@@ -43,11 +44,9 @@ inline std::string stored_entry_lines(const std::string& name, uint64_t size) {
   return "Extracting " + name + "\nUnstoring     " + byte_count(size) + "OK   \n";
 }
 
-// A DOS date-time: year-1980 in bits 31..25, month, day, hours, minutes, seconds/2.
+// A DOS date-time (archive/dos_date_time.h) from its fields.
 constexpr uint32_t dos_date_time(int year, int month, int day, int hour, int minute, int second) {
-  return static_cast<uint32_t>(year - 1980) << 25 | static_cast<uint32_t>(month) << 21 |
-         static_cast<uint32_t>(day) << 16 | static_cast<uint32_t>(hour) << 11 |
-         static_cast<uint32_t>(minute) << 5 | static_cast<uint32_t>(second / 2);
+  return dos_date_time_of({year, month, day, hour, minute, second});
 }
 
 // The same moment as seconds since the epoch, read as local time.

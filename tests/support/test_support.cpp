@@ -37,7 +37,9 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "archive/crc32.h"
 #include "archive/format.h"
+#include "archive/garble.h"
 #include "pack/compressor.h"
 
 namespace ruvedi::test {
@@ -182,10 +184,10 @@ std::vector<uint8_t> build_archive(const pack::HeaderFields& main_header,
     if (h.method == format::kMethodStored) h.method = 1;
     h.compressed_size = static_cast<uint32_t>(packed.size());
     h.original_size = static_cast<uint32_t>(entry.data.size());
-    h.file_crc = pack::crc32_of(entry.data);
+    h.file_crc = crc32_of(entry.data);
     if (!entry.password.empty()) {
       h.flags |= format::kFlagGarbled;
-      pack::garble(packed, entry.password, h.garble_modifier);
+      garble(packed, entry.password.c_str(), h.garble_modifier);
     }
     writer.write_file_header(h);
     writer.write_data(packed);
