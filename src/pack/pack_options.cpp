@@ -83,6 +83,13 @@ unsigned parse_threads(std::string_view value) {
   return threads;
 }
 
+// A machine name as the built-in stubs are named, from it or Debian's name for it.
+std::string parse_target(std::string_view value) {
+  if (value == "x86_64" || value == "amd64") return "x86_64";
+  if (value == "aarch64" || value == "arm64") return "aarch64";
+  usage_error("the target must be x86_64 or aarch64, not '" + std::string(value) + "'");
+}
+
 // path as seen from folder: folder/path, or path itself when it is absolute
 // or no folder applies (an empty one is the starting folder).
 std::string path_in_folder(const std::string& folder, const std::string& path) {
@@ -161,6 +168,8 @@ class Parser {
       o_.password_file = value();
     } else if (name == "stub") {
       o_.stub_path = value();
+    } else if (name == "target") {
+      o_.target = parse_target(value());
     } else if (!set_flag(name)) {
       usage_error("unknown option '" + arg + "'");
     } else if (has_value) {
@@ -222,6 +231,8 @@ class Parser {
     if (!o_.password.empty() && o_.password_file)
       usage_error("give either --password or --password-file, not both");
     if (o_.archive_only && o_.stub_path) usage_error("--stub and --archive-only exclude each other");
+    if (o_.archive_only && !o_.target.empty())
+      usage_error("--target and --archive-only exclude each other");
     if (names_.empty()) usage_error("missing OUTPUT and INPUT");
     if (names_.size() == 1) usage_error("no INPUT to pack");
     if (!folder_followed_) usage_error("no INPUT follows -C " + folder_);
