@@ -137,23 +137,37 @@ class RunningProgram {
 RunResult run_host(const fs::path& program_file, const std::vector<std::string>& args = {},
                    const RunOptions& options = {});
 
-// The two programs that read a fixture's archive: ruvedi-host, which is given
-// the program file as its first argument, and the stub itself, the program file
-// being the stub with the archive appended, as the packer makes it. The fault
-// suites run against both, so that the stub's own system calls (signals,
-// ppoll, the terminal, writes) are tested too.
-enum class ProgramKind { Host, Stub };
-// "Host" or "Stub", for the names of parameterised tests.
+// The programs that read a fixture's archive: ruvedi-host, which is given the
+// program file as its first argument, and the stub itself, the program file
+// being the stub with the archive appended, as the packer makes it. The stub
+// comes twice: built for the machine that runs the tests (Stub), and for the
+// other machine (CrossStub: the aarch64 stub where x86-64 builds), which runs
+// under qemu-user. The fault suites run against all of them, so that the
+// stubs' own system calls (signals, ppoll, the terminal, writes) are tested too.
+enum class ProgramKind { Host, Stub, CrossStub };
+// "Host", "Stub" or "Stub" and the other machine ("StubAarch64"), for the
+// names of parameterised tests.
 std::string kind_name(ProgramKind kind);
 // Writes a program file that holds archive, for the given program: filler up to
 // offset 14000, then the archive (ruvedi-host); or the stub's bytes, zeros up to
-// offset 14000 when it is shorter, then the archive, executable (the stub).
+// offset 14000 when it is shorter, then the archive, executable (a stub).
 void write_program_file(const fs::path& path, std::span<const uint8_t> archive, ProgramKind kind);
-// The command line that runs the program file with args.
+// The command line that runs the program file with args: for the other
+// machine's stub, qemu-user first (throws when the build found none).
 std::vector<std::string> program_command(ProgramKind kind, const fs::path& program_file,
                                          const std::vector<std::string>& args = {});
 RunResult run_program(ProgramKind kind, const fs::path& program_file, const std::vector<std::string>& args = {},
                       const RunOptions& options = {});
+
+// The machines with a stub: the one that runs the tests, and the other.
+std::string own_machine();    // "x86_64" or "aarch64"
+std::string cross_machine();
+// The stub of either kind (Stub or CrossStub).
+fs::path stub_program(ProgramKind kind);
+// The stub of a machine by name ("x86_64", "aarch64").
+fs::path stub_program_for(const std::string& machine);
+// qemu-user for the other machine, as the build found it; empty when it found none.
+fs::path cross_emulator();
 
 // Paths of the built programs and of the conformance vectors (tests/data/vectors).
 fs::path host_program();
