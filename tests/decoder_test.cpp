@@ -357,40 +357,20 @@ TEST(HandMadeStreams, TheWindowCarriesOverFromEntryToEntry) {
 
 // The decoder reads an entry's data in chunks, and its fast loop may enter
 // only where every byte its first pass can load is left in the chunk. The
-// hardest spot: a block start, whose first symbol the careful step decodes (a
-// match of 45 bits, which leaves few bits and so the longest refill on entry),
-// then a pass of a 16-bit literal and a 45-bit match, which makes both of a
-// pass's refills. The entries put that block start at 8 bit alignments and
-// end their data 0 to 23 bytes after the pass; each entry's data is one chunk,
-// so the loop meets the chunk's end at every distance. The codes are chains,
-// one symbol of each length and two of 16 bits. The checked decoder of the
-// debug and sanitizer builds aborts on a load past the chunk's end (as the
-// loop did when it entered with 16 bytes left); every build must test all OK.
+// entries hold the hardest data for it (chunk_edge_blocks) at 8 bit
+// alignments, and their data end 0 to 23 bytes after the loop's first pass;
+// each entry's data is one chunk, so the loop meets the chunk's end at every
+// distance. The matches read zeros from the window's far end, which no entry
+// here writes. The checked decoder of the debug and sanitizer builds aborts on
+// a load past the chunk's end (as the loop did when it entered with 16 bytes
+// left); every build must test all OK.
 TEST(HandMadeStreams, FastLoopEntriesAtEveryDistanceFromAnInputChunksEnd) {
-  Lengths literal(510, 0);
-  for (int length = 1; length <= 15; ++length) literal[static_cast<size_t>('a' + length - 1)] = length;
-  literal['Z'] = 16;
-  literal[256] = 16;  // a match of 3 bytes
-  Lengths position(17, 0);
-  for (int symbol = 0; symbol <= 13; ++symbol) position[static_cast<size_t>(symbol)] = symbol + 1;
-  position[14] = 16;  // 8192 and up, with 13 extra bits
-  position[15] = 15;
-  position[16] = 16;
-  auto block = [&](std::vector<Token> tokens) {
-    return Block{all_pre_code(), code(literal), code(position), std::move(tokens), {}};
-  };
-  const Token long_match = match(3, 8192);  // 16 + 16 + 13 bits; zeros from the window's far end, which no entry here writes
-
   TempDir dir;
   std::vector<Packed> entries;
   std::string expected;
   for (int shift = 0; shift < 8; ++shift) {
     for (int tail = 0; tail < 24; ++tail) {
-      std::vector<Token> first(static_cast<size_t>(shift), lit('a'));  // 1 bit each
-      first.push_back(lit('b'));
-      std::vector<Token> second{long_match, lit('Z'), long_match};
-      second.insert(second.end(), static_cast<size_t>(tail), lit('h'));  // 8 bits each
-      std::vector<Block> blocks{block(first), block(second)};
+      std::vector<Block> blocks = chunk_edge_blocks(shift, tail);
       Decoded decoded = decode_model(blocks);
       char name[16];
       std::snprintf(name, sizeof name, "E%d-%02d.BIN", shift, tail);
