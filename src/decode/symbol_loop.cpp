@@ -7,14 +7,14 @@
 // forward, so it may overlap what it writes; position 26623 reaches the
 // oldest byte of the window.
 //
-// The fast loop runs while every limit is far: kFastEntryRead input bytes
-// left in the chunk on entry and kFastPassRead before each further pass, two
-// symbols left in the block and before stop, kFastPassWrite bytes of room in
-// the output buffer (the bounds are worked out in decoder_state.h); each of its
-// passes takes one or two literal/length symbols (see the bit budget in the
-// loop). Elsewhere, at block starts and at the edges of the input and output,
-// the careful step (careful_step.cpp) decodes one symbol at a time with every
-// check.
+// The fast loop runs while every limit is far (the bounds are worked out in
+// decoder_state.h): kFastEntryRead input bytes left in the chunk on entry and
+// kFastPassRead before each further pass, kFastSymbolsLeft symbols left in the
+// block and before stop, and so kFastPassWrite bytes of room in the output
+// buffer, whose slack follows the last stop. Each of its passes takes one or
+// two literal/length symbols (see the bit budget in the loop). Elsewhere, at
+// block starts and at the edges of the input and output, the careful step
+// (careful_step.cpp) decodes one symbol at a time with every check.
 //
 // The caller sets stop at the entry's end or at the next window boundary,
 // whichever comes first, and a symbol is decoded only while out < stop. On
