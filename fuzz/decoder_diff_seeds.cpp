@@ -1,8 +1,11 @@
 // Seeds for decoder_diff_fuzzer: compressed entries made by the packer's
 // compressor from text and random bytes, at every level, plain and garbled,
-// alone and after a stored entry, one passed over, or a short one; and
-// streams whose codes reach 16 bits in both tables, every symbol used, which
-// an encoder seldom makes and mutations of its output almost never reach.
+// alone and after a stored entry, one passed over, or a short one; streams
+// whose codes reach 16 bits in both tables, every symbol used, which an
+// encoder seldom makes and mutations of its output almost never reach; and
+// the fast loop's hardest data (chunk_edge_blocks) at every bit alignment,
+// each entry's data ending 8 to 11 bytes after the loop's first pass, where
+// the end of the input chunk is nearest to what the loop loads.
 //   decoder-diff-seeds FOLDER
 #include <cstdio>
 #include <filesystem>
@@ -94,6 +97,20 @@ int main(int argc, char** argv) {
     entry.compressed_size = static_cast<uint32_t>(stream.size());
     sequence.file = stream;
     sequence.entries.push_back(entry);
+    save(folder / ("seed-" + std::to_string(n++)), fuzz::input_from_sequence(sequence, 0));
+  }
+  for (int shift = 0; shift < 8; ++shift) {
+    test::DecoderSequence sequence;
+    for (int tail : {8, 9, 10, 11}) {
+      std::vector<test::Block> blocks = test::chunk_edge_blocks(shift, tail);
+      std::vector<uint8_t> stream = test::encode(blocks);
+      test::DecodedEntry entry;
+      entry.method = 1;
+      entry.original_size = static_cast<uint32_t>(test::decoded_size(blocks));
+      entry.compressed_size = static_cast<uint32_t>(stream.size());
+      sequence.file.insert(sequence.file.end(), stream.begin(), stream.end());
+      sequence.entries.push_back(entry);
+    }
     save(folder / ("seed-" + std::to_string(n++)), fuzz::input_from_sequence(sequence, 0));
   }
   return 0;

@@ -355,6 +355,39 @@ TEST(HandMadeStreams, TheWindowCarriesOverFromEntryToEntry) {
   }
 }
 
+// ---- The end of an input chunk ----------------------------------------------------
+
+// The decoder reads an entry's data in chunks, and its fast loop may enter
+// only where every byte its first pass can load is left in the chunk. The
+// entries hold the hardest data for it (chunk_edge_blocks) at 8 bit
+// alignments, and their data end 0 to 23 bytes after the loop's first pass;
+// each entry's data is one chunk, so the loop meets the chunk's end at every
+// distance. The matches read zeros from the window's far end, which no entry
+// here writes. The checked decoder of the debug and sanitizer builds aborts on
+// a load past the chunk's end (as the loop did when it entered with 16 bytes
+// left); every build must test all OK.
+TEST(HandMadeStreams, FastLoopEntriesAtEveryDistanceFromAnInputChunksEnd) {
+  TempDir dir;
+  std::vector<Packed> entries;
+  std::string expected;
+  for (int shift = 0; shift < 8; ++shift) {
+    for (int tail = 0; tail < 24; ++tail) {
+      std::vector<Block> blocks = chunk_edge_blocks(shift, tail);
+      Decoded decoded = decode_model(blocks);
+      char name[16];
+      std::snprintf(name, sizeof name, "E%d-%02d.BIN", shift, tail);
+      entries.push_back(compressed_entry(name, encode(blocks), decoded.bytes));
+      uint32_t size = static_cast<uint32_t>(decoded.bytes.size());
+      expected += testing_line(name, size) + progress(0, size) + "OK   \n";
+    }
+  }
+  fs::path file = write_program(dir, entries);
+  RunResult r = run_host(file, {"-t"});
+  EXPECT_EQ(r.out, run_preamble(file) + expected + count_line(static_cast<int>(entries.size())));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.exit_code, 0);
+}
+
 // ---- Streams that must be refused --------------------------------------------------
 
 struct BadCase {

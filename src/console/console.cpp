@@ -7,6 +7,7 @@
 
 #include "console/break_poll.h"
 #include "console/print.h"
+#include "console/printable.h"
 #include "platform/console_io.h"
 #include "platform/program.h"
 #include "platform/standard_output.h"
@@ -72,10 +73,16 @@ void show_comment(const char* text, uint16_t show_control_characters) {
     return;
   }
   // Control characters other than tab, line feed and carriage return are
-  // masked, so a comment cannot move the cursor or change colours.
-  for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c; ++c) {
-    bool masked = *c < 0x20 && *c != '\t' && *c != '\n' && *c != '\r';
-    platform::output_char(masked ? '?' : static_cast<char>(*c));
+  // masked, and a C1 control in UTF-8 is one '?' (printable.h), so a comment
+  // cannot move the cursor or change colours. DEL and other bytes stay.
+  for (const char* c = text; *c; ++c) {
+    unsigned char byte = static_cast<unsigned char>(*c);
+    bool masked = byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r';
+    if (starts_c1_control(c)) {
+      ++c;  // the pair shows as one '?'
+      masked = true;
+    }
+    platform::output_char(masked ? '?' : static_cast<char>(byte));
   }
 }
 

@@ -24,7 +24,7 @@ struct RunOptions : ListSettings, ExtractSettings {
 
 extern RunOptions run_options;
 
-extern char own_path[512];       // the program file, in DOS spelling
+extern char own_path[512];       // the program file, in DOS spelling, masked (printable.h)
 extern const char* program_name; // own_path after its last '\'
 
 extern uint16_t error_count;  // failed entries; nonzero at the end means exit code 1

@@ -12,6 +12,7 @@
 #include "archive/crc32.h"
 #include "console/console.h"
 #include "console/print.h"
+#include "console/printable.h"
 #include "control/driver.h"
 #include "control/exit_handling.h"
 #include "control/options.h"
@@ -176,6 +177,9 @@ void run_program(int argc, char** argv) {
   run_options.destination[0] = 0;
   run_options.password[0] = 0;
   platform::own_program_path(own_path, sizeof own_path, argc > 0 ? argv[0] : "");
+  // Only ever shown, never opened: masked once here like every name, since
+  // whoever offered the download chose it (the mask never makes it longer).
+  strcpy(own_path, printable(own_path));
   const char* last_separator = strrchr(own_path, '\\');
   program_name = last_separator ? last_separator + 1 : own_path;
   platform::register_exit_handler(exit_cleanup);

@@ -13,6 +13,7 @@ uint8_t* decode_one_symbol(uint8_t* out) {
   uint32_t entry = next_literal_or_length(s.bits, s.bit_count);
   --state.block_symbols_left;
   if (entry & kEntryLiteral) {
+    RUVEDI_DECODER_CHECK(out < kOutputEnd);
     *out++ = static_cast<uint8_t>(entry >> 16);
     return out;
   }
@@ -23,6 +24,7 @@ uint8_t* decode_one_symbol(uint8_t* out) {
   }
   // Byte by byte: the match may overlap what it writes.
   const uint8_t* from = out - distance;
+  RUVEDI_DECODER_CHECK(from >= output_buffer && out + (entry >> 16) <= kOutputEnd);
   for (unsigned length = entry >> 16; length > 0; --length) *out++ = *from++;
   return out;
 }

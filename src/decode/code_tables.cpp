@@ -124,6 +124,8 @@ bool build_table(CodeKind kind, unsigned table_bits, uint32_t* table) {
     } else {
       unsigned prefix = code >> sub_bits;
       unsigned sub_start = (1u << table_bits) + ((prefix - first_long_prefix) << sub_bits);
+      RUVEDI_DECODER_CHECK(sub_start + (1u << sub_bits) <=
+                           (table_bits == kLiteralTableBits ? kLiteralTableSize : kSmallTableSize));
       table[prefix] = (sub_start << 16) | kEntrySubTable | table_bits;
       unsigned rest = length - table_bits;
       fill_entries(table + sub_start + (code & ((1u << sub_bits) - 1)), 1u << (sub_bits - rest), entry + rest);

@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "archive/format.h"
+#include "decode/decoder_checks.h"
 #include "decode/entry_decoder.h"
 
 namespace ruvedi::decode {
@@ -27,11 +28,41 @@ namespace ruvedi::decode {
 constexpr unsigned kWindowSize = format::kWindowSize;
 constexpr unsigned kChunkWindows = 4;
 constexpr unsigned kChunkSize = kChunkWindows * kWindowSize;
-// Room past a chunk for the last symbol that starts inside it (256 bytes) and
-// the up to 15 bytes a match copy by 16-byte pieces writes beyond its end.
-constexpr unsigned kOutputSlack = 512;
 constexpr unsigned kInputChunk = 65536;
 constexpr unsigned kZeroChunk = 64;  // supplied zero bytes are made this many at a time
+
+// The fast loop's bounds (symbol_loop.cpp), worked out here once; the loop
+// enters and goes on only while they are left, and the checked build
+// (decoder_checks.h) asserts every load and store against them.
+//
+// Input. A word refill (refill_word) loads 8 bytes at in_next and takes the
+// whole bytes among the 63 - bit_count bits it has room for: at most 7.
+constexpr unsigned kRefillLoad = 8;
+constexpr unsigned kRefillTake = 7;
+// A pass refills at most twice, once before a position and once at its end,
+// so it loads at most this many bytes from where it starts: the second
+// refill's 8 after the first one's 7.
+constexpr unsigned kFastPassRead = kRefillTake + kRefillLoad;  // 15
+// Entering the loop refills once before the first pass.
+constexpr unsigned kFastEntryRead = kRefillTake + kFastPassRead;  // 22
+// The input buffer has that much room past a full chunk: were the entry test
+// ever to fall short, the loads would still stay inside the program's own
+// array (and the checked build would stop at the first).
+constexpr unsigned kInputSlack = kFastEntryRead;
+//
+// Symbols. A pass decodes at most two literal/length symbols, so it needs
+// two left in the block and two before stop (a symbol is decoded only while
+// out < stop). The loop asks for three: as safe, and smaller code.
+constexpr unsigned kFastSymbolsLeft = 3;
+//
+// Output. A pass writes at most a literal and a match of 256 bytes, whose
+// last 16-byte piece may write 15 bytes beyond it.
+constexpr unsigned kCopyOverrun = 15;
+constexpr unsigned kFastPassWrite = 1 + format::kMaxMatch + kCopyOverrun;  // 272
+// The caller's stop is never past the chunk's end (entry_decoder.cpp), so a
+// pass always starts before it, and this much room follows it. The careful
+// step's symbol, which also starts before stop, writes at most 256 bytes.
+constexpr unsigned kOutputSlack = kFastPassWrite;
 
 // Table entries (32 bits): bits 0-7 the bits to consume (for a position, its
 // code and its extra bits together), 8-11 the extra bits of a position, 16-31
@@ -84,7 +115,8 @@ struct DecoderState {
 
 extern DecoderState state;
 extern uint8_t output_buffer[kWindowSize + kChunkSize + kOutputSlack];
-extern uint8_t input_buffer[kInputChunk];
+extern uint8_t input_buffer[kInputChunk + kInputSlack];
+inline constexpr uint8_t* kOutputEnd = output_buffer + sizeof output_buffer;
 extern uint32_t literal_table[kLiteralTableSize];
 extern uint32_t small_table[kSmallTableSize];
 
@@ -120,15 +152,19 @@ uint8_t* decode_one_symbol(uint8_t* out);
   return __builtin_bswap64(word);
 }
 
-// Needs 8 readable bytes at in_next and at most 63 valid bits (a shift by 64
-// would be undefined). Leaves 56..63 valid bits.
+// The one word refill, of the careful step and the fast loop alike. Needs
+// kRefillLoad bytes left in the chunk at in_next and at most 63 valid bits (a
+// shift by 64 would be undefined); takes at most kRefillTake of them and
+// leaves 56..63 valid bits.
 [[gnu::always_inline]] inline void refill_word(BitReader& s) {
+  RUVEDI_DECODER_CHECK(s.in_end - s.in_next >= kRefillLoad && s.bit_count <= 63);
   s.bits |= load_big_endian64(s.in_next) >> s.bit_count;
   s.in_next += (63 - s.bit_count) >> 3;
   s.bit_count |= 56;
 }
 
 [[gnu::always_inline]] inline void consume_bits(BitReader& s, unsigned count) {
+  RUVEDI_DECODER_CHECK(count <= s.bit_count);
   s.bits <<= count;
   s.bit_count -= count;
 }
@@ -154,10 +190,12 @@ uint8_t* decode_one_symbol(uint8_t* out);
 // Needs 16 valid bits.
 [[gnu::always_inline]] inline uint32_t finish_literal_or_length(uint32_t entry, uint64_t& bits, unsigned& bit_count) {
   if (entry & kEntrySubTable) [[unlikely]] {
+    RUVEDI_DECODER_CHECK(format::kMaxCodeLength <= bit_count);
     bits <<= kLiteralTableBits;
     bit_count -= kLiteralTableBits;
     entry = literal_table[(entry >> 16) + (bits >> (64 + kLiteralTableBits - format::kMaxCodeLength))];
   }
+  RUVEDI_DECODER_CHECK((entry & 0xFF) <= bit_count);
   bits <<= entry & 0x3F;
   bit_count -= entry & 0xFF;
   return entry;
@@ -179,6 +217,7 @@ uint8_t* decode_one_symbol(uint8_t* out);
 [[gnu::always_inline]] inline unsigned next_distance(uint64_t& bits, unsigned& bit_count) {
   uint32_t entry = small_table[bits >> (64 - kSmallTableBits)];
   if (entry & kEntrySubTable) [[unlikely]] {
+    RUVEDI_DECODER_CHECK(format::kMaxCodeLength <= bit_count);
     bits <<= kSmallTableBits;
     bit_count -= kSmallTableBits;
     entry = small_table[(entry >> 16) + (bits >> (64 + kSmallTableBits - format::kMaxCodeLength))];
@@ -186,6 +225,7 @@ uint8_t* decode_one_symbol(uint8_t* out);
   unsigned total = entry & 0xFF;
   unsigned extra = (entry >> 8) & 0xF;
   unsigned position = (entry >> 16) + static_cast<unsigned>(((bits >> 1) >> (63 - total)) & ((1u << extra) - 1));
+  RUVEDI_DECODER_CHECK(total <= bit_count);
   bits <<= total;
   bit_count -= total;
   if ((entry & kEntryInvalid) || position > format::kMaxMatchPosition) return 0;

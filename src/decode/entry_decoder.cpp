@@ -47,6 +47,7 @@ void show_progress(uint32_t done) {
 }
 
 void send(const uint8_t* bytes, size_t count) {
+  RUVEDI_DECODER_CHECK(bytes >= kChunkStart && bytes + count <= kChunkStart + kChunkSize);
   state.crc = crc32_update(state.crc, bytes, count);
   const OutputSink& sink = state.request->sink;
   sink.write(sink.context, bytes, count);
@@ -63,6 +64,7 @@ void flush_reached_windows() {
 // Copies count bytes forward, sixteen at a time (the program's own memcpy goes
 // byte by byte); to lies below from, and the ranges do not overlap.
 void copy_forward(uint8_t* to, const uint8_t* from, size_t count) {
+  RUVEDI_DECODER_CHECK(to >= output_buffer && to + count <= from && from + count <= kOutputEnd);
   for (; count >= 16; count -= 16, to += 16, from += 16) __builtin_memcpy(to, from, 16);
   while (count-- > 0) *to++ = *from++;
 }
@@ -89,6 +91,7 @@ DecodeOutcome copy_stored_data(const EntryHeader& header) {
   show_progress(0);
   while (left > 0) {
     size_t want = left < kChunkSize ? left : kChunkSize;
+    RUVEDI_DECODER_CHECK(want <= kChunkSize);
     size_t got = source.read(source.context, kChunkStart, want);
     state.raw_read += static_cast<uint32_t>(got);
     for (size_t at = 0; at < want; at += kWindowSize) {
@@ -175,6 +178,7 @@ DecodeResult decode_entry(const DecodeRequest& request) {
     // The bytes of the 16 bits ahead that were never asked for still count as taken.
     while (state.raw_read < taken && !state.end_of_file) {
       size_t want = static_cast<size_t>(taken - state.raw_read);
+      RUVEDI_DECODER_CHECK(want <= kInputChunk);
       size_t got = request.source.read(request.source.context, input_buffer, want);
       state.raw_read += static_cast<uint32_t>(got);
       state.end_of_file = got < want;

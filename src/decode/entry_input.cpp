@@ -18,7 +18,7 @@
 
 namespace ruvedi::decode {
 
-uint8_t input_buffer[kInputChunk];
+uint8_t input_buffer[kInputChunk + kInputSlack];
 
 void start_input(const DecodeRequest& request) {
   state.request = &request;
@@ -54,6 +54,7 @@ void next_input_chunk() {
   } else {
     memset(input_buffer, 0, count);
   }
+  RUVEDI_DECODER_CHECK(count <= kInputChunk);
   ungarble(input_buffer, count);
   state.reader.in_next = input_buffer;
   state.reader.in_end = input_buffer + count;
@@ -61,12 +62,13 @@ void next_input_chunk() {
 
 void refill_careful() {
   BitReader& s = state.reader;
-  if (s.in_end - s.in_next >= 8) {
+  if (s.in_end - s.in_next >= kRefillLoad) {
     refill_word(s);
     return;
   }
   while (s.bit_count < 56) {  // so at most 63, as refill_word needs
     if (s.in_next == s.in_end) next_input_chunk();
+    RUVEDI_DECODER_CHECK(s.in_next >= input_buffer && s.in_next < s.in_end);
     s.bits |= static_cast<uint64_t>(*s.in_next++) << (56 - s.bit_count);
     s.bit_count += 8;
   }

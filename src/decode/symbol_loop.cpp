@@ -7,12 +7,14 @@
 // forward, so it may overlap what it writes; position 26623 reaches the
 // oldest byte of the window.
 //
-// The fast loop runs while every limit is far: 16 input bytes left in the
-// chunk (two word refills), three symbols left in the block and three bytes of
-// output before stop; each of its passes takes one or two literal/length
-// symbols (see the bit budget in the loop). Elsewhere, at block starts and at
-// the edges of the input and output, the careful step (careful_step.cpp)
-// decodes one symbol at a time with every check.
+// The fast loop runs while every limit is far (the bounds are worked out in
+// decoder_state.h): kFastEntryRead input bytes left in the chunk on entry and
+// kFastPassRead before each further pass, kFastSymbolsLeft symbols left in the
+// block and before stop, and so kFastPassWrite bytes of room in the output
+// buffer, whose slack follows the last stop. Each of its passes takes one or
+// two literal/length symbols (see the bit budget in the loop). Elsewhere, at
+// block starts and at the edges of the input and output, the careful step
+// (careful_step.cpp) decodes one symbol at a time with every check.
 //
 // The caller sets stop at the entry's end or at the next window boundary,
 // whichever comes first, and a symbol is decoded only while out < stop. On
@@ -29,10 +31,13 @@ namespace {
 
 // Copies a match of length bytes from distance behind out. Whole 16- or 8-byte
 // pieces while the source stays that far behind; the last piece may write up
-// to 15 bytes past the match, into the slack, where nothing has been decoded yet.
+// to kCopyOverrun bytes past the match, into the slack, where nothing has been
+// decoded yet.
 [[gnu::always_inline]] inline uint8_t* copy_match(uint8_t* out, unsigned length, unsigned distance) {
   const uint8_t* from = out - distance;
   uint8_t* end = out + length;
+  RUVEDI_DECODER_CHECK(from >= output_buffer && length <= format::kMaxMatch);
+  RUVEDI_DECODER_CHECK(end + kCopyOverrun <= kOutputEnd);
   if (distance >= 16) {
     do {
       __builtin_memcpy(out, from, 16);
@@ -57,84 +62,77 @@ namespace {
   return end;
 }
 
-// Fills the bit buffer to 56..63 valid bits from 8 readable bytes.
-#define RUVEDI_REFILL()                                  \
-  do {                                                   \
-    bits |= load_big_endian64(in_next) >> bit_count;     \
-    in_next += (63 - bit_count) >> 3;                    \
-    bit_count |= 56;                                     \
-  } while (0)
+[[gnu::always_inline]] inline uint8_t* put_literal(uint8_t* out, uint32_t entry) {
+  RUVEDI_DECODER_CHECK(out < kOutputEnd);
+  *out = static_cast<uint8_t>(entry >> 16);
+  return out + 1;
+}
+
+// The loop's locals back into the shared state (in_end never changes here).
+[[gnu::always_inline]] inline void put_back(const BitReader& in, uint32_t block_left) {
+  state.reader.bits = in.bits;
+  state.reader.bit_count = in.bit_count;
+  state.reader.in_next = in.in_next;
+  state.block_symbols_left = block_left;
+}
 
 }  // namespace
 
 uint8_t* decode_symbols(uint8_t* out, uint8_t* stop) {
-  // The reader's fields as separate locals, so that each lives in a register.
-  uint64_t bits = state.reader.bits;
-  unsigned bit_count = state.reader.bit_count;
-  const uint8_t* in_next = state.reader.in_next;
-  const uint8_t* in_end = state.reader.in_end;
+  // A pass starts below stop, so no further than the chunk's end, and
+  // kOutputSlack (kFastPassWrite) bytes follow that.
+  RUVEDI_DECODER_CHECK(stop <= kOutputEnd - kOutputSlack);
+  // The reader as a local, so that its fields live in registers.
+  BitReader in = state.reader;
   uint32_t block_left = state.block_symbols_left;
   while (out < stop) {
-    if (in_end - in_next >= 16 && block_left >= 3 && stop - out >= 3) {
-      // Fast: at most two literal/length symbols per pass, so 16 bytes of
-      // input cover its two refills, the block its symbols and the output
-      // the literals before a match. The next symbol's entry is looked up
-      // before the refill, which then runs beside the table load: the refill
-      // only adds bits below the 11 or more still valid. A pass starts with
-      // 56: two literals leave 24; a position (31 bits at most, with its
-      // extra bits) is read with 42 or more, so that 11 are left.
-      const uint8_t* in_fast_end = in_end - 16;
-      uint8_t* out_fast_end = stop - 3;
-      RUVEDI_REFILL();
-      uint32_t entry = look_up_literal_or_length(bits);
+    if (in.in_end - in.in_next >= kFastEntryRead && block_left >= kFastSymbolsLeft && stop - out >= kFastSymbolsLeft) {
+      const uint8_t* in_fast_end = in.in_end - kFastPassRead;
+      uint8_t* out_fast_end = stop - kFastSymbolsLeft;
+      // Fast: at most two literal/length symbols per pass. The next symbol's
+      // entry is looked up before the refill, which then runs beside the table
+      // load: the refill only adds bits below the 11 or more still valid. A
+      // pass starts with 56: two literals leave 24; a position (31 bits at
+      // most, with its extra bits) is read with 42 or more, so that 11 are left.
+      refill_word(in);
+      uint32_t entry = look_up_literal_or_length(in.bits);
       do {
-        entry = finish_literal_or_length(entry, bits, bit_count);
+        entry = finish_literal_or_length(entry, in.bits, in.bit_count);
         --block_left;
         if (entry & kEntryLiteral) {
-          *out++ = static_cast<uint8_t>(entry >> 16);
-          entry = next_literal_or_length(bits, bit_count);
+          out = put_literal(out, entry);
+          entry = next_literal_or_length(in.bits, in.bit_count);
           --block_left;
           if (entry & kEntryLiteral) {
-            *out++ = static_cast<uint8_t>(entry >> 16);
-            entry = look_up_literal_or_length(bits);
-            RUVEDI_REFILL();
+            out = put_literal(out, entry);
+            entry = look_up_literal_or_length(in.bits);
+            refill_word(in);
             continue;
           }
         }
         if (entry & kEntryInvalid) [[unlikely]] goto bad;
-        if (bit_count < 42) RUVEDI_REFILL();
-        unsigned distance = next_distance(bits, bit_count);
+        if (in.bit_count < 42) refill_word(in);
+        unsigned distance = next_distance(in.bits, in.bit_count);
         if (distance == 0) [[unlikely]] goto bad;
         unsigned length = entry >> 16;
-        entry = look_up_literal_or_length(bits);
-        RUVEDI_REFILL();
+        entry = look_up_literal_or_length(in.bits);
+        refill_word(in);
         out = copy_match(out, length, distance);
-      } while (in_next <= in_fast_end && out <= out_fast_end && block_left >= 3);
+      } while (in.in_next <= in_fast_end && out <= out_fast_end && block_left >= kFastSymbolsLeft);
       continue;
     }
     // Careful: one symbol, on the shared state.
-    state.reader.bits = bits;
-    state.reader.bit_count = bit_count;
-    state.reader.in_next = in_next;
-    state.block_symbols_left = block_left;
+    put_back(in, block_left);
     out = decode_one_symbol(out);
     if (out == nullptr) return nullptr;
-    bits = state.reader.bits;
-    bit_count = state.reader.bit_count;
-    in_next = state.reader.in_next;
-    in_end = state.reader.in_end;
+    in = state.reader;
     block_left = state.block_symbols_left;
   }
-  state.reader.bits = bits;
-  state.reader.bit_count = bit_count;
-  state.reader.in_next = in_next;
-  state.block_symbols_left = block_left;
+  put_back(in, block_left);
   return out;
 bad:
   bad_data();
   return nullptr;
 }
-
-#undef RUVEDI_REFILL
 
 }  // namespace ruvedi::decode

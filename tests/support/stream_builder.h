@@ -251,6 +251,35 @@ inline std::vector<Token> every_symbol_tokens(int count) {
   return tokens;
 }
 
+// The hardest data for the fast loop near the end of an input chunk: a block
+// start, whose first symbol the careful step decodes (a match of 45 bits,
+// which leaves few bits and so the longest refill when the loop enters), then
+// a pass of a 16-bit literal and a 45-bit match, which makes both of a pass's
+// refills, then tail literals of 8 bits. A first block of shift + 1 literals
+// (shift of them 1 bit long) sets the bit alignment of that block start. The
+// codes are chains, one symbol of each length and two of 16 bits; the matches
+// reach 8193 bytes back, into the window's far end.
+inline std::vector<Block> chunk_edge_blocks(int shift, int tail) {
+  Lengths literal(510, 0);
+  for (int length = 1; length <= 15; ++length) literal[static_cast<size_t>('a' + length - 1)] = length;
+  literal['Z'] = 16;
+  literal[256] = 16;  // a match of 3 bytes
+  Lengths position(17, 0);
+  for (int symbol = 0; symbol <= 13; ++symbol) position[static_cast<size_t>(symbol)] = symbol + 1;
+  position[14] = 16;  // 8192 and up, with 13 extra bits
+  position[15] = 15;
+  position[16] = 16;
+  auto block = [&](std::vector<Token> tokens) {
+    return Block{all_pre_code(), code(literal), code(position), std::move(tokens), std::nullopt};
+  };
+  const Token long_match = match(3, 8192);  // 16 + 16 + 13 bits
+  std::vector<Token> first(static_cast<size_t>(shift), lit('a'));
+  first.push_back(lit('b'));
+  std::vector<Token> second{long_match, lit('Z'), long_match};
+  second.insert(second.end(), static_cast<size_t>(tail), lit('h'));
+  return {block(first), block(second)};
+}
+
 // The bytes the blocks' tokens stand for.
 inline size_t decoded_size(const std::vector<Block>& blocks) {
   size_t size = 0;
