@@ -517,16 +517,10 @@ TEST_F(ExtractTest, SelfExtractingFileRestoresPathsDatesAndReadOnlyBits) {
   for (ProgramKind kind : {ProgramKind::Stub, ProgramKind::CrossStub}) {
     SCOPED_TRACE(kind_name(kind));
     reset_work();
-    std::vector<uint8_t> file = read_file(stub_program(kind));
-    ASSERT_LE(file.size(), static_cast<size_t>(format::kMaxStubSize));
-    // A stub shorter than the start of the archive search is padded up to it.
-    if (file.size() < static_cast<size_t>(format::kScanStart)) file.resize(format::kScanStart, 0);
     std::vector<uint8_t> archive = build_archive(
         main_header("Setup files\n"), {directory_entry("DOCS"), text, packed, plain});
-    file.insert(file.end(), archive.begin(), archive.end());
     const fs::path setup = tmp_ / "setup.run";
-    write_file(setup, file);
-    ASSERT_EQ(chmod(setup.c_str(), 0755), 0);
+    write_program_file(setup, archive, kind);
 
     RunOptions options;
     options.cwd = work_;

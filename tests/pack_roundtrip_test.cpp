@@ -19,10 +19,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <regex>
 #include <set>
 #include <tuple>
 
+#include "archive/crc32.h"
+#include "archive/format.h"
+#include "pack/sfx_layout.h"
 #include "support/sample_data.h"
 #include "support/test_support.h"
 
@@ -124,10 +128,13 @@ void expect_tree_extracted(const fs::path& root, const TreeSpec& tree, bool with
   }
 }
 
-// Where the packer puts the archive behind the built-in stub of a machine (by
-// default this one's): at offset 14000, or right after a stub that is longer.
+// Where the packer puts the archive's main header with the built-in stub of
+// a machine (by default this one's): at offset 14000, right after a stub that
+// is longer, or in the region of a stub over 24000 bytes.
 size_t archive_offset(const std::string& machine = own_machine()) {
-  return std::max<size_t>(14000, fs::file_size(stub_program_for(machine)));
+  std::vector<uint8_t> stub = read_file(stub_program_for(machine));
+  std::optional<size_t> region = pack::archive_region_in(stub);
+  return region ? *region : std::max<size_t>(14000, stub.size());
 }
 
 // Both machines with a stub, this one's first.
@@ -453,11 +460,22 @@ TEST_F(PackRoundTrip, TheBuiltInStubComesFirstAndTheArchiveInItsWindow) {
     std::vector<uint8_t> stub = read_file(stub_program_for(row.machine));
     std::vector<uint8_t> bytes = read_file(program);
     size_t offset = archive_offset(row.machine);
-    ASSERT_GT(bytes.size(), offset + 2);
-    EXPECT_TRUE(std::equal(stub.begin(), stub.end(), bytes.begin()));
-    EXPECT_TRUE(std::all_of(bytes.begin() + stub.size(), bytes.begin() + offset, [](uint8_t b) { return b == 0; }));
+    ASSERT_GT(bytes.size(), std::max(offset, stub.size()) + 2);
     EXPECT_EQ(bytes[offset], 0x60);
     EXPECT_EQ(bytes[offset + 1], 0xEA);
+    if (offset < stub.size()) {
+      // In the stub's region: the main header and the size word of the
+      // extended header that spans the rest of the stub, which is as built.
+      size_t rest = offset + 8 + (bytes[offset + 2] | bytes[offset + 3] << 8) + 2;
+      EXPECT_EQ(bytes[rest - 2] | bytes[rest - 1] << 8, static_cast<int>(stub.size() - rest));
+      EXPECT_TRUE(std::equal(stub.begin(), stub.begin() + offset, bytes.begin()));
+      EXPECT_TRUE(std::equal(stub.begin() + rest, stub.end(), bytes.begin() + rest));
+      EXPECT_EQ(crc32_of(std::span<const uint8_t>(bytes).subspan(rest, stub.size() - rest)),
+                little_endian(bytes, stub.size(), 4));
+    } else {
+      EXPECT_TRUE(std::equal(stub.begin(), stub.end(), bytes.begin()));
+      EXPECT_TRUE(std::all_of(bytes.begin() + stub.size(), bytes.begin() + offset, [](uint8_t b) { return b == 0; }));
+    }
     EXPECT_EQ(fs::status(program).permissions() & fs::perms::all, fs::perms(0755));
   }
 }
@@ -495,6 +513,38 @@ TEST_F(PackRoundTrip, AStubLongerThan14000BytesIsFollowedDirectlyByTheArchive) {
   RunResult result = extract(program, {"-y"});
   EXPECT_EQ(result.exit_code, 0) << result.out;
   expect_tree_extracted(destination_.path(), tree);
+}
+
+TEST_F(PackRoundTrip, AStubWithARegionHoldsTheMainHeaderThere) {
+  // This machine's stub grown past 24000 bytes with a region, as a stub
+  // that does not fit is built: the kernel loads only the program's
+  // segments, so bytes after them change nothing in it. The main header goes
+  // into the region; the stub's bytes after it are an extended header that
+  // every reader steps over.
+  std::vector<uint8_t> stub = read_file(stub_program());
+  const size_t region = std::max<size_t>(stub.size(), 14000) + 100;
+  stub.resize(region, 0);
+  const std::string_view mark = format::kArchiveRegionMark;
+  stub.insert(stub.end(), mark.begin(), mark.end());
+  stub.resize(region + format::kArchiveRegionSize + 1000, 0);
+  ASSERT_GT(stub.size(), 24000u);
+  fs::path stub_path = work_ / "region.stub";
+  write_file(stub_path, stub);
+
+  TreeSpec tree = small_tree();
+  fs::path program = pack(tree, {"--stub", stub_path.string()});
+  std::vector<uint8_t> bytes = read_file(program);
+  EXPECT_EQ(bytes[region], 0x60);
+  EXPECT_EQ(bytes[region + 1], 0xEA);
+  std::vector<StoredEntry> entries = entries_in(bytes, region);
+  EXPECT_EQ(entries.size(), tree.folders.size() + tree.files.size());
+
+  RunResult result = extract(program);
+  EXPECT_EQ(result.exit_code, 0) << result.out;
+  EXPECT_EQ(result.out, extraction_transcript(program, entries, {}));
+  expect_tree_extracted(destination_.path(), tree);
+  RunResult host = run_host(program, {"-t"});
+  EXPECT_EQ(host.exit_code, 0) << host.out;
 }
 
 TEST_F(PackRoundTrip, ArchiveOnlyIsTheBareArchive) {

@@ -1,7 +1,8 @@
 // The real stubs, this machine's and the other's (run under qemu-user): each
-// must end before the archive scan window does (24,000 bytes at most), and a
-// self-extracting file made of its bytes, zero padding up to offset 14000 and
-// an archive lists itself when run directly. Its own path then comes from the
+// must end before the archive scan window does (24,000 bytes at most) or
+// hold a region for the archive's main header, and a self-extracting file
+// made of its bytes and an archive, as the packer lays them out, lists itself
+// when run directly. Its own path then comes from the
 // system, so the path line is checked loosely and everything else byte for
 // byte.
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "archive/crc32.h"
+#include "archive/format.h"
+#include "pack/sfx_layout.h"
 #include "support/both_programs.h"
 #include "support/test_support.h"
 
@@ -49,20 +52,26 @@ class Stub : public ::testing::TestWithParam<ProgramKind> {
 };
 
 fs::path Stub::make_self_extractor(const TempDir& dir, const std::string& name, const std::vector<uint8_t>& archive) {
-  std::vector<uint8_t> file = read_file(stub_program(GetParam()));
-  if (file.size() < 14000) file.resize(14000, 0);
-  file.insert(file.end(), archive.begin(), archive.end());
   fs::path path = dir / name;
-  write_file(path, file);
+  write_file(path, self_extracting_file(read_file(stub_program(GetParam())), archive));
   fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                             fs::perms::others_read | fs::perms::others_exec);
   return path;
 }
 
 TEST_P(Stub, FitsBeforeTheScanWindowEnds) {
-  fs::path stub = stub_program(GetParam());
-  ASSERT_TRUE(fs::exists(stub)) << stub;
-  EXPECT_LE(fs::file_size(stub), kStubBudget);
+  // Within the budget, or over it with a region for the main header that the
+  // packer can use; and a region only in a stub that would not fit without it.
+  fs::path path = stub_program(GetParam());
+  ASSERT_TRUE(fs::exists(path)) << path;
+  std::vector<uint8_t> stub = read_file(path);
+  std::optional<size_t> region = pack::archive_region_in(stub);
+  if (!region) {
+    EXPECT_LE(stub.size(), kStubBudget);
+    return;
+  }
+  EXPECT_NO_THROW(pack::archive_offset_for(stub, path.string()));
+  EXPECT_GT(stub.size() - static_cast<size_t>(format::kArchiveRegionSize), kStubBudget) << "the stub would fit without its region";
 }
 
 TEST_P(Stub, SelfExtractingFileListsItself) {
@@ -121,16 +130,20 @@ TEST_P(Stub, AsksAndHelpsLikeTheHostProgram) {
   EXPECT_EQ(r.exit_code, 1);
 }
 
-TEST_P(Stub, WithoutAnArchiveItRunsOffTheEnd) {
-  // The bare stub is shorter than the scan window's end, so the scan meets
-  // the end of the file.
+TEST_P(Stub, WithoutAnArchiveItFindsNone) {
+  // A bare stub shorter than the scan window's end: the scan meets the end
+  // of the file. A longer one (with its empty region) is searched past the
+  // window, as ruvedi-host searches the same file.
   TempDir dir;
   fs::path program = dir / "BARE.run";
   fs::copy_file(stub_program(GetParam()), program);
   RunResult r = run_stub(program, {"-l"});
   SplitOutput s = split(r.out);
   EXPECT_EQ(s.before, banner("BARE.run"));
-  EXPECT_EQ(s.after, "\nCan't read file!  Damaged file?\n");
+  if (fs::file_size(program) < static_cast<uintmax_t>(format::kScanEnd)) {
+    EXPECT_EQ(s.after, "\nCan't read file!  Damaged file?\n");
+  }
+  EXPECT_EQ(s.after, split(run_host(program, {"-l"}).out).after);
   EXPECT_EQ(r.exit_code, 1);
 }
 

@@ -42,6 +42,7 @@
 #include "archive/format.h"
 #include "archive/garble.h"
 #include "pack/compressor.h"
+#include "pack/sfx_layout.h"
 
 namespace ruvedi::test {
 
@@ -162,6 +163,13 @@ std::string read_text(const fs::path& path) {
 }
 
 // ---- Fixture archives ---------------------------------------------------------
+
+std::vector<uint8_t> self_extracting_file(std::span<const uint8_t> stub, std::span<const uint8_t> archive) {
+  const size_t main_block = pack::header_block_length(archive);
+  std::vector<uint8_t> file = pack::sfx_head(stub, archive.first(main_block));
+  file.insert(file.end(), archive.begin() + static_cast<std::ptrdiff_t>(main_block), archive.end());
+  return file;
+}
 
 std::vector<uint8_t> program_file_with(std::span<const uint8_t> archive, size_t offset,
                                        uint8_t filler) {
@@ -426,10 +434,7 @@ void write_program_file(const fs::path& path, std::span<const uint8_t> archive, 
     write_file(path, program_file_with(archive));
     return;
   }
-  std::vector<uint8_t> file = read_file(stub_program(kind));
-  if (file.size() < static_cast<size_t>(format::kScanStart)) file.resize(format::kScanStart, 0);
-  file.insert(file.end(), archive.begin(), archive.end());
-  write_file(path, file);
+  write_file(path, self_extracting_file(read_file(stub_program(kind)), archive));
   fs::permissions(path, fs::perms(0755));
 }
 

@@ -41,6 +41,11 @@ std::string read_text(const fs::path& path);
 std::vector<uint8_t> program_file_with(std::span<const uint8_t> archive, size_t offset = 14000,
                                        uint8_t filler = 0);
 
+// A self-extracting file as ruvedi-pack lays it out (pack/sfx_layout.h): the
+// stub, then the archive after it (zeros up to offset 14000 when the stub is
+// shorter), or its main header in the stub's region when the stub has one.
+std::vector<uint8_t> self_extracting_file(std::span<const uint8_t> stub, std::span<const uint8_t> archive);
+
 // A small archive builder for fixtures: a main header, entries, the end marker.
 struct FixtureEntry {
   pack::HeaderFields header;  // name, type, dates...; sizes and CRC are filled in
@@ -149,8 +154,8 @@ enum class ProgramKind { Host, Stub, CrossStub };
 // names of parameterised tests.
 std::string kind_name(ProgramKind kind);
 // Writes a program file that holds archive, for the given program: filler up to
-// offset 14000, then the archive (ruvedi-host); or the stub's bytes, zeros up to
-// offset 14000 when it is shorter, then the archive, executable (a stub).
+// offset 14000, then the archive (ruvedi-host); or a self-extracting file of
+// the stub and the archive, executable (a stub).
 void write_program_file(const fs::path& path, std::span<const uint8_t> archive, ProgramKind kind);
 // The command line that runs the program file with args: for the other
 // machine's stub, qemu-user first (throws when the build found none).
