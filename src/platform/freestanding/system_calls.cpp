@@ -3,10 +3,10 @@
 // machine's file (x86_64.h, aarch64.h) gives the system call instruction, the
 // kernel's struct stat, the signal-return path and the process entry. Only the
 // generic calls are used (openat, newfstatat, ... with AT_FDCWD for a path of
-// the current folder), so each exists on every 64-bit Linux machine: since
-// 2.6.16 on x86-64 and from the first aarch64 kernel, 3.7, on; the stub aims
-// at 3.2 on x86-64. The call numbers are the machine's own, from the system's
-// <sys/syscall.h>.
+// the current folder), so each exists on every 64-bit Linux machine: on
+// x86-64 since 2.6.16, well before the oldest kernel the stub aims at there
+// (3.2), and on aarch64 since its first kernel, 3.7. The call numbers are the
+// machine's own, from the system's <sys/syscall.h>.
 #include "platform/system_calls.h"
 
 #include <fcntl.h>
