@@ -29,9 +29,9 @@ extern char** environ;
 namespace ruvedi::test {
 namespace {
 
-enum class Program { kHost, kStub };
-const Program kBothPrograms[] = {Program::kHost, Program::kStub};
-const char* name_of(Program program) { return program == Program::kHost ? "ruvedi-host" : "the stub"; }
+// ruvedi-host, the stub, and the other machine's stub (under qemu-user).
+const ProgramKind kBothPrograms[] = {ProgramKind::Host, ProgramKind::Stub, ProgramKind::CrossStub};
+std::string name_of(ProgramKind program) { return kind_name(program); }
 
 // The progress display of a percentage: "%4d%%" and five backspaces.
 std::string display(int percent) {
@@ -64,30 +64,28 @@ struct OldFile {
 };
 
 // The program file is the stub with the archive after it, as ruvedi-pack
-// makes it: run directly it is the stub, given to ruvedi-host it is a fixture.
-// Its path is the canonical one, which both programs show alike.
+// makes it (written anew for each program: the stub of the machine that runs
+// it), or the archive in filler for ruvedi-host. Its path is the canonical
+// one, which every program shows alike.
 class ExtractFailuresTest : public ExtractFixture {
  protected:
   void SetUp() override {
     ExtractFixture::SetUp();
     program_ = fs::canonical(tmp_.path()) / "PROG.EXE";
   }
-  void write_program(const std::vector<FixtureEntry>& entries) {
-    std::vector<uint8_t> file = read_file(stub_program());
-    if (file.size() < static_cast<size_t>(format::kScanStart)) file.resize(format::kScanStart, 0);
-    std::vector<uint8_t> archive = build_archive(main_header(), entries);
-    file.insert(file.end(), archive.begin(), archive.end());
-    write_file(program_, file);
-    ASSERT_EQ(chmod(program_.c_str(), 0755), 0);
+  void write_program(const std::vector<FixtureEntry>& entries) { archive_ = build_archive(main_header(), entries); }
+  // The command that runs the program file, written for this program.
+  std::vector<std::string> command_for(ProgramKind program, const std::vector<std::string>& args) {
+    write_program_file(program_, archive_, program);
+    return program_command(program, program_, args);
   }
-  RunResult run_program(Program program, const std::vector<std::string>& args, RunOptions options = {}) {
+  RunResult run_program(ProgramKind program, const std::vector<std::string>& args, RunOptions options = {}) {
     if (!options.cwd) options.cwd = work_;
-    if (program == Program::kHost) return run_host(program_, args, options);
-    std::vector<std::string> argv{program_.string()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return run(argv, options);
+    return run(command_for(program, args), options);
   }
   std::set<std::string> left_in_work() { return tree_of(work_); }
+
+  std::vector<uint8_t> archive_;
 };
 
 // ---- A failed write ------------------------------------------------------------
@@ -124,7 +122,7 @@ TEST_F(ExtractFailuresTest, AFailedWriteShowsAfterTheLastDisplayTheDataReached) 
     const std::string expected = prelude() + "Extracting BIG.DAT\n" +
                                  (row.compress ? "Uncompressing " : "Unstoring     ") + byte_count(kSize) +
                                  display(0) + (row.compress ? display(44) : "") + kDiskFull;
-    for (Program program : kBothPrograms) {
+    for (ProgramKind program : kBothPrograms) {
       for (bool overwrite : {false, true}) {
         SCOPED_TRACE(std::string(row.what) + ", " + name_of(program) + (overwrite ? ", over a file" : ""));
         reset_work();
@@ -172,9 +170,9 @@ TEST_F(ExtractFailuresTest, ANameTheSystemCannotHoldIsRefusedBeforeDecoding) {
                                              : "Extracting B.TXT\n";
     std::set<std::string> left = row.left;
     left.insert(row.args.size() > 1 ? "out/B.TXT" : "B.TXT");
-    for (Program program : kBothPrograms) {
+    for (ProgramKind program : kBothPrograms) {
       SCOPED_TRACE(name_of(program));
-      if (program == Program::kStub) reset_work();
+      if (program != ProgramKind::Host) reset_work();
       RunResult r = run_program(program, row.args);
       EXPECT_EQ(r.out, prelude() + "Can't open " + row.output_path + "\nSkipped " + row.name + "\n" + b_line +
                            "Unstoring     " + byte_count(1) + "OK   \n" + count_line(1) + errors_line(1));
@@ -186,7 +184,7 @@ TEST_F(ExtractFailuresTest, ANameTheSystemCannotHoldIsRefusedBeforeDecoding) {
   // The longest name the system holds is extracted.
   reset_work();
   write_program({stored(longest, "l")});
-  RunResult r = run_program(Program::kStub, {"-xiy"});
+  RunResult r = run_program(ProgramKind::Stub, {"-xiy"});
   EXPECT_EQ(r.out, prelude() + stored_entry_lines(longest, 1) + count_line(1));
   EXPECT_EQ(read_text(work_ / longest), "l");
 }
@@ -230,7 +228,7 @@ TEST_F(ExtractFailuresTest, ADirectoryEntryCountsOnlyWhenAFolderStandsAtItsPath)
   };
   write_program({directory_entry("SUB\\DIR"), stored("B.TXT", "b")});
   for (const Row& row : rows) {
-    for (Program program : kBothPrograms) {
+    for (ProgramKind program : kBothPrograms) {
       SCOPED_TRACE(std::string(row.what) + ", " + name_of(program));
       reset_work();
       fs::create_directory(work_ / "SUB");
@@ -281,7 +279,7 @@ TEST_F(ExtractFailuresTest, ADirectoryEntryWithATrailingSeparatorNamesTheFolderB
     SCOPED_TRACE(exists ? "SUB exists" : "SUB is new");
     reset_work();
     if (exists) fs::create_directory(work_ / "SUB");
-    RunResult r = run_program(Program::kStub, {"-xiy"});
+    RunResult r = run_program(ProgramKind::Stub, {"-xiy"});
     EXPECT_EQ(r.out, prelude() + "Extracting SUB\\\nUnstoring     " + byte_count(0) + "OK   \n" +
                          stored_entry_lines("SUB\\A.TXT", 1) + count_line(2));
     EXPECT_EQ(r.exit_code, 0);
@@ -341,7 +339,7 @@ TEST_F(ExtractFailuresTest, AFolderListingCutShortIsNeverTakenAsComplete) {
       environment.push_back(std::string("RUVEDI_HOST_LISTING_READS=") + reads);
       options.environment = environment;
     }
-    RunResult r = run_program(Program::kHost, {"-xi"}, options);
+    RunResult r = run_program(ProgramKind::Host, {"-xi"}, options);
     EXPECT_EQ(r.out, prelude() + unreached + " exists, Overwrite? Skipped " + unreached + "\n" + count_line(0));
     EXPECT_EQ(r.exit_code, 0);
     old.expect_intact(work_ / unreached);
@@ -366,13 +364,11 @@ TEST_F(ExtractFailuresTest, StandardOutputThatCannotBeWrittenMakesTheExitCodeOne
       {">&-", "-l", false},  // standard output closed
   };
   for (const Row& row : rows) {
-    for (Program program : kBothPrograms) {
+    for (ProgramKind program : kBothPrograms) {
       SCOPED_TRACE(std::string(row.redirection) + " " + row.args + ", " + name_of(program));
       reset_work();
       std::vector<std::string> argv{"/bin/sh", "-c", std::string("exec \"$@\" ") + row.redirection, "sh"};
-      if (program == Program::kHost) argv.push_back(host_program().string());
-      argv.push_back(program_.string());
-      argv.push_back(row.args);
+      for (const std::string& arg : command_for(program, {row.args})) argv.push_back(arg);
       RunOptions options;
       options.cwd = work_;
       RunResult r = run(argv, options);

@@ -513,48 +513,47 @@ TEST_F(ExtractTest, SelfExtractingFileRestoresPathsDatesAndReadOnlyBits) {
   FixtureEntry plain = stored("TOOL.BIN", "tool", other_stamp);
   plain.header.file_mode = 0x01;
 
-  std::vector<uint8_t> file = read_file(stub_program());
-  ASSERT_LE(file.size(), static_cast<size_t>(format::kMaxStubSize));
-  // A stub shorter than the start of the archive search is padded up to it.
-  if (file.size() < static_cast<size_t>(format::kScanStart)) file.resize(format::kScanStart, 0);
-  std::vector<uint8_t> archive = build_archive(
-      main_header("Setup files\n"), {directory_entry("DOCS"), text, packed, plain});
-  file.insert(file.end(), archive.begin(), archive.end());
-  const fs::path setup = tmp_ / "setup.run";
-  write_file(setup, file);
-  ASSERT_EQ(chmod(setup.c_str(), 0755), 0);
+  // The stub of each machine, the other's under qemu-user.
+  for (ProgramKind kind : {ProgramKind::Stub, ProgramKind::CrossStub}) {
+    SCOPED_TRACE(kind_name(kind));
+    reset_work();
+    std::vector<uint8_t> archive = build_archive(
+        main_header("Setup files\n"), {directory_entry("DOCS"), text, packed, plain});
+    const fs::path setup = tmp_ / "setup.run";
+    write_program_file(setup, archive, kind);
 
-  RunOptions options;
-  options.cwd = work_;
-  options.stdin_text = "y\ny\n";
-  RunResult r = run({setup.string()}, options);
+    RunOptions options;
+    options.cwd = work_;
+    options.stdin_text = "y\ny\n";
+    RunResult r = run(program_command(kind, setup), options);
 
-  std::string own = fs::canonical(setup).string();
-  std::replace(own.begin(), own.end(), '/', '\\');
-  std::string expected = banner("setup.run") + "Processing archive: " + own + "\n" +
-                         "Archive date      : 1993-05-12 10:20:30\n" + "Setup files\n" +
-                         "Continue extraction? " + "DOCS, Create this directory? " +
-                         "Extracting DOCS\nUnstoring     " + byte_count(0) + "OK   \n" +
-                         "Extracting DOCS\\README.TXT\nUnstoring     " + byte_count(9) +
-                         "   0%\b\b\b\b\b 100%\b\b\b\b\bOK   \n" +
-                         "Extracting DOCS\\DATA.BIN\nUncompressing " + byte_count(big.size()) +
-                         "   0%\b\b\b\b\bOK   \n" +
-                         "Extracting TOOL.BIN\nUnstoring     " + byte_count(4) +
-                         "   0%\b\b\b\b\b 100%\b\b\b\b\bOK   \n" + count_line(4);
-  EXPECT_EQ(r.out, expected);
-  EXPECT_EQ(r.exit_code, 0);
+    std::string own = fs::canonical(setup).string();
+    std::replace(own.begin(), own.end(), '/', '\\');
+    std::string expected = banner("setup.run") + "Processing archive: " + own + "\n" +
+                           "Archive date      : 1993-05-12 10:20:30\n" + "Setup files\n" +
+                           "Continue extraction? " + "DOCS, Create this directory? " +
+                           "Extracting DOCS\nUnstoring     " + byte_count(0) + "OK   \n" +
+                           "Extracting DOCS\\README.TXT\nUnstoring     " + byte_count(9) +
+                           "   0%\b\b\b\b\b 100%\b\b\b\b\bOK   \n" +
+                           "Extracting DOCS\\DATA.BIN\nUncompressing " + byte_count(big.size()) +
+                           "   0%\b\b\b\b\bOK   \n" +
+                           "Extracting TOOL.BIN\nUnstoring     " + byte_count(4) +
+                           "   0%\b\b\b\b\b 100%\b\b\b\b\bOK   \n" + count_line(4);
+    EXPECT_EQ(r.out, expected);
+    EXPECT_EQ(r.exit_code, 0);
 
-  EXPECT_EQ(tree_of(work_), (std::set<std::string>{"DOCS/", "DOCS/README.TXT", "DOCS/DATA.BIN",
-                                                    "TOOL.BIN"}));
-  EXPECT_EQ(read_text(work_ / "DOCS" / "README.TXT"), "Read me.\n");
-  EXPECT_EQ(read_text(work_ / "DOCS" / "DATA.BIN"), big);
-  EXPECT_EQ(read_text(work_ / "TOOL.BIN"), "tool");
-  EXPECT_EQ(status_of(work_ / "DOCS" / "README.TXT").st_mtime, entry_seconds());
-  EXPECT_EQ(status_of(work_ / "DOCS" / "DATA.BIN").st_mtime, local_seconds(1999, 12, 31, 23, 59, 58));
-  EXPECT_EQ(status_of(work_ / "TOOL.BIN").st_mtime, local_seconds(1999, 12, 31, 23, 59, 58));
-  EXPECT_FALSE(is_read_only(work_ / "DOCS" / "README.TXT"));
-  EXPECT_TRUE(is_read_only(work_ / "DOCS" / "DATA.BIN"));
-  EXPECT_TRUE(is_read_only(work_ / "TOOL.BIN"));
+    EXPECT_EQ(tree_of(work_), (std::set<std::string>{"DOCS/", "DOCS/README.TXT", "DOCS/DATA.BIN",
+                                                      "TOOL.BIN"}));
+    EXPECT_EQ(read_text(work_ / "DOCS" / "README.TXT"), "Read me.\n");
+    EXPECT_EQ(read_text(work_ / "DOCS" / "DATA.BIN"), big);
+    EXPECT_EQ(read_text(work_ / "TOOL.BIN"), "tool");
+    EXPECT_EQ(status_of(work_ / "DOCS" / "README.TXT").st_mtime, entry_seconds());
+    EXPECT_EQ(status_of(work_ / "DOCS" / "DATA.BIN").st_mtime, local_seconds(1999, 12, 31, 23, 59, 58));
+    EXPECT_EQ(status_of(work_ / "TOOL.BIN").st_mtime, local_seconds(1999, 12, 31, 23, 59, 58));
+    EXPECT_FALSE(is_read_only(work_ / "DOCS" / "README.TXT"));
+    EXPECT_TRUE(is_read_only(work_ / "DOCS" / "DATA.BIN"));
+    EXPECT_TRUE(is_read_only(work_ / "TOOL.BIN"));
+  }
 }
 
 }  // namespace

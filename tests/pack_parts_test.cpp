@@ -4,9 +4,13 @@
 // packer put it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
 
+#include "archive/crc32.h"
 #include "archive/dos_date_time.h"
+#include "archive/format.h"
 #include "pack/archive_writer.h"
 #include "pack/entry_builder.h"
 #include "pack/input_tree.h"
@@ -212,6 +216,91 @@ TEST(SfxPrefix, PadsAShortStubToTheWindowAndLeavesALongOneAlone) {
   EXPECT_EQ(sfx_prefix(std::vector<uint8_t>(20000, 1)).size(), 20000u);
   EXPECT_NO_THROW(check_stub_size(24000, "s"));
   EXPECT_THROW(check_stub_size(24001, "s"), PackError);
+}
+
+// A stub of size bytes (0x7F each) with the region's mark at region, if any.
+std::vector<uint8_t> stub_with_region(size_t size, std::optional<size_t> region) {
+  std::vector<uint8_t> stub(size, 0x7F);
+  if (region) {
+    const std::string_view mark = format::kArchiveRegionMark;
+    std::fill(stub.begin() + *region, stub.begin() + *region + format::kArchiveRegionSize, 0);
+    std::copy(mark.begin(), mark.end(), stub.begin() + *region);
+  }
+  return stub;
+}
+
+TEST(SfxRegion, WhereTheMainHeaderGoes) {
+  struct Case {
+    const char* what;
+    size_t size;
+    std::optional<size_t> region;
+    std::optional<size_t> offset;  // nothing: refused
+  };
+  const Case cases[] = {
+      {"a stub that fits: after it, region or not", 20000, 15000, 20000},
+      {"a short stub: at 14000", 100, std::nullopt, 14000},
+      {"a long stub with a region", 30000, 21000, 21000},
+      {"a region at the first offset of the window", 25000, 14000, 14000},
+      {"a region at the last offset of the window", 30000, 24999, 24999},
+      {"a long stub without a region", 24001, std::nullopt, std::nullopt},
+      {"a mark past the window", 30000, 25000, std::nullopt},
+      {"a mark before the window", 30000, 13000, std::nullopt},
+      {"a region that ends at the stub's end: nothing left to span", 22000 + 2610, 22000, std::nullopt},
+      {"one byte after the region", 22000 + 2611, 22000, 22000},
+      {"more after the region than an extended header holds", 21000 + 65546, 21000, std::nullopt},
+      {"the most after the region", 21000 + 65545, 21000, 21000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> stub = stub_with_region(c.size, c.region);
+    if (c.offset) {
+      EXPECT_EQ(archive_offset_for(stub, "s"), *c.offset);
+    } else {
+      EXPECT_THROW(archive_offset_for(stub, "s"), PackError);
+    }
+  }
+}
+
+TEST(SfxRegion, TheMainHeaderInTheRegionAndTheRestOfTheStubAsAnExtendedHeader) {
+  // Main headers of the smallest and the largest size, with and without
+  // extended headers of their own: the locator finds the header in the
+  // region, the reader's walk (size words) lands on the first file header
+  // right after the stub, and the spanning record's CRC holds.
+  HeaderFields small_main;
+  small_main.file_type = format::kTypeMainHeader;
+  small_main.name = "X.RUN";
+  HeaderFields large_main = small_main;
+  large_main.comment = std::string(2600 - 30 - 6 - 1, 'c');
+  HeaderFields with_records = small_main;
+  with_records.extended_headers = {{1, 2, 3}, {4}};
+  for (const HeaderFields* main : {&small_main, &large_main, &with_records}) {
+    std::vector<uint8_t> block = encode_header_block(*main);
+    SCOPED_TRACE(block.size());
+    const size_t region = 21000;
+    std::vector<uint8_t> stub = stub_with_region(26000, region);
+    std::vector<uint8_t> head = sfx_head(stub, block);
+    EXPECT_EQ(header_block_length(block), block.size());
+    head.insert(head.end(), {0x60, 0xEA, 0, 0});  // the end marker as the first file header
+    EXPECT_EQ(locate_archive_in(head), region);
+    EXPECT_TRUE(std::equal(stub.begin(), stub.begin() + region, head.begin()));
+    const size_t n = block[2] | block[3] << 8;
+    EXPECT_TRUE(std::equal(block.begin(), block.begin() + 8 + n, head.begin() + region));
+    // The reader's walk over the extended headers.
+    size_t at = region + 8 + n;
+    size_t records = 0;
+    for (size_t m; (m = head[at] | head[at + 1] << 8) != 0; ++records) {
+      if (records == 0) {
+        EXPECT_EQ(at + 2 + m, stub.size());
+        EXPECT_TRUE(std::equal(stub.begin() + at + 2, stub.end(), head.begin() + at + 2));
+        uint32_t crc = head[at + 2 + m] | head[at + 3 + m] << 8 | head[at + 4 + m] << 16 |
+                       static_cast<uint32_t>(head[at + 5 + m]) << 24;
+        EXPECT_EQ(crc, crc32_of(std::span<const uint8_t>(head).subspan(at + 2, m)));
+      }
+      at += 2 + m + 4;
+    }
+    EXPECT_EQ(records, 1 + main->extended_headers.size());
+    EXPECT_EQ(at + 2, head.size() - 4);
+  }
 }
 
 PackOptions parse(std::vector<std::string> args) { return parse_pack_options(args); }

@@ -19,9 +19,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <regex>
 #include <set>
+#include <tuple>
 
+#include "archive/crc32.h"
+#include "archive/format.h"
+#include "pack/sfx_layout.h"
 #include "support/sample_data.h"
 #include "support/test_support.h"
 
@@ -123,9 +128,17 @@ void expect_tree_extracted(const fs::path& root, const TreeSpec& tree, bool with
   }
 }
 
-// Where the packer puts the archive behind the built-in stub: at offset 14000,
-// or right after a stub that is longer.
-size_t archive_offset() { return std::max<size_t>(14000, fs::file_size(stub_program())); }
+// Where the packer puts the archive's main header with the built-in stub of
+// a machine (by default this one's): at offset 14000, right after a stub that
+// is longer, or in the region of a stub over 24000 bytes.
+size_t archive_offset(const std::string& machine = own_machine()) {
+  std::vector<uint8_t> stub = read_file(stub_program_for(machine));
+  std::optional<size_t> region = pack::archive_region_in(stub);
+  return region ? *region : std::max<size_t>(14000, stub.size());
+}
+
+// Both machines with a stub, this one's first.
+std::vector<std::string> stub_machines() { return {own_machine(), cross_machine()}; }
 
 // ---- The transcript of an extraction -------------------------------------------
 
@@ -276,9 +289,12 @@ class PackRoundTrip : public ::testing::Test {
     return output;
   }
 
-  RunResult extract(const fs::path& program, const std::vector<std::string>& args = {}) {
-    std::vector<std::string> argv{program.string()};
-    argv.insert(argv.end(), args.begin(), args.end());
+  // Runs the program as a user of its machine would: the other machine's
+  // under qemu-user.
+  RunResult extract(const fs::path& program, const std::vector<std::string>& args = {},
+                    const std::string& machine = own_machine()) {
+    std::vector<std::string> argv =
+        program_command(machine == own_machine() ? ProgramKind::Stub : ProgramKind::CrossStub, program, args);
     std::string answers;
     for (int i = 0; i < 20; ++i) answers += "y\n";
     RunOptions options;
@@ -312,15 +328,19 @@ struct Variant {
   std::vector<std::string> extract_args;
 };
 
-class PackVariants : public PackRoundTrip, public ::testing::WithParamInterface<Variant> {};
+// Each variant packed for each machine (--target), and extracted by its stub.
+class PackVariants : public PackRoundTrip,
+                     public ::testing::WithParamInterface<std::tuple<Variant, std::string>> {};
 
 TEST_P(PackVariants, EveryFileComesBackAsItWas) {
-  const Variant& v = GetParam();
+  const auto& [v, machine] = GetParam();
   TreeSpec tree = large_tree();
-  fs::path program = pack(tree, v.pack_options);
-  std::vector<StoredEntry> entries = entries_in(read_file(program), archive_offset());
+  std::vector<std::string> options = v.pack_options;
+  options.insert(options.end(), {"--target", machine});
+  fs::path program = pack(tree, options);
+  std::vector<StoredEntry> entries = entries_in(read_file(program), archive_offset(machine));
 
-  RunResult result = extract(program, v.extract_args);
+  RunResult result = extract(program, v.extract_args, machine);
   EXPECT_EQ(result.exit_code, 0) << result.out;
   EXPECT_EQ(without_progress(result.out),
             extraction_transcript(program, entries, without_progress_displays()));
@@ -329,12 +349,14 @@ TEST_P(PackVariants, EveryFileComesBackAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(
     Methods, PackVariants,
-    ::testing::Values(Variant{"Default", {}, {}}, Variant{"Stored", {"-m", "0"}, {}},
-                      Variant{"Balanced", {"-m", "2"}, {}}, Variant{"Fastest", {"-m3"}, {}},
-                      Variant{"Text", {"--text", "*.txt", "--text", "*.md"}, {}},
-                      Variant{"Password", {"--password", "s3cret pw"}, {"-gs3cret pw"}},
-                      Variant{"StoredPassword", {"-m0", "--password=k"}, {"-gk"}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    ::testing::Combine(
+        ::testing::Values(Variant{"Default", {}, {}}, Variant{"Stored", {"-m", "0"}, {}},
+                          Variant{"Balanced", {"-m", "2"}, {}}, Variant{"Fastest", {"-m3"}, {}},
+                          Variant{"Text", {"--text", "*.txt", "--text", "*.md"}, {}},
+                          Variant{"Password", {"--password", "s3cret pw"}, {"-gs3cret pw"}},
+                          Variant{"StoredPassword", {"-m0", "--password=k"}, {"-gk"}}),
+        ::testing::ValuesIn(stub_machines())),
+    [](const auto& info) { return std::get<0>(info.param).label + std::string("_") + std::get<1>(info.param); });
 
 TEST_F(PackRoundTrip, EntriesCarryTheMethodTypeFlagsAndAttributesAsked) {
   TreeSpec tree = large_tree();
@@ -419,16 +441,57 @@ TEST_F(PackRoundTrip, AShortStubIsPaddedWithZerosToOffset14000) {
 }
 
 TEST_F(PackRoundTrip, TheBuiltInStubComesFirstAndTheArchiveInItsWindow) {
-  fs::path program = pack(small_tree(), {});
-  std::vector<uint8_t> stub = read_file(stub_program());
-  std::vector<uint8_t> bytes = read_file(program);
-  ASSERT_GT(bytes.size(), archive_offset() + 2);
-  EXPECT_TRUE(std::equal(stub.begin(), stub.end(), bytes.begin()));
-  EXPECT_TRUE(std::all_of(bytes.begin() + stub.size(), bytes.begin() + archive_offset(),
-                          [](uint8_t b) { return b == 0; }));
-  EXPECT_EQ(bytes[archive_offset()], 0x60);
-  EXPECT_EQ(bytes[archive_offset() + 1], 0xEA);
-  EXPECT_EQ(fs::status(program).permissions() & fs::perms::all, fs::perms(0755));
+  // Without --target the stub is this machine's; --target takes either
+  // machine by its name or by Debian's.
+  struct Row {
+    std::vector<std::string> options;
+    std::string machine;
+  };
+  const Row rows[] = {
+      {{}, own_machine()},
+      {{"--target", "x86_64"}, "x86_64"},
+      {{"--target=amd64"}, "x86_64"},
+      {{"--target", "aarch64"}, "aarch64"},
+      {{"--target", "arm64"}, "aarch64"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.options.empty() ? "no --target" : row.options.back());
+    fs::path program = pack(small_tree(), row.options);
+    std::vector<uint8_t> stub = read_file(stub_program_for(row.machine));
+    std::vector<uint8_t> bytes = read_file(program);
+    size_t offset = archive_offset(row.machine);
+    ASSERT_GT(bytes.size(), std::max(offset, stub.size()) + 2);
+    EXPECT_EQ(bytes[offset], 0x60);
+    EXPECT_EQ(bytes[offset + 1], 0xEA);
+    if (offset < stub.size()) {
+      // In the stub's region: the main header and the size word of the
+      // extended header that spans the rest of the stub, which is as built.
+      size_t rest = offset + 8 + (bytes[offset + 2] | bytes[offset + 3] << 8) + 2;
+      EXPECT_EQ(bytes[rest - 2] | bytes[rest - 1] << 8, static_cast<int>(stub.size() - rest));
+      EXPECT_TRUE(std::equal(stub.begin(), stub.begin() + offset, bytes.begin()));
+      EXPECT_TRUE(std::equal(stub.begin() + rest, stub.end(), bytes.begin() + rest));
+      EXPECT_EQ(crc32_of(std::span<const uint8_t>(bytes).subspan(rest, stub.size() - rest)),
+                little_endian(bytes, stub.size(), 4));
+    } else {
+      EXPECT_TRUE(std::equal(stub.begin(), stub.end(), bytes.begin()));
+      EXPECT_TRUE(std::all_of(bytes.begin() + stub.size(), bytes.begin() + offset, [](uint8_t b) { return b == 0; }));
+    }
+    EXPECT_EQ(fs::status(program).permissions() & fs::perms::all, fs::perms(0755));
+  }
+}
+
+TEST_F(PackRoundTrip, AStubFileWinsOverTheTarget) {
+  // --stub names the program whatever machine --target names.
+  std::vector<uint8_t> stub(100, 0x7F);
+  fs::path stub_path = work_ / "short.stub";
+  write_file(stub_path, stub);
+  for (const std::string& machine : stub_machines()) {
+    SCOPED_TRACE(machine);
+    std::vector<uint8_t> bytes = read_file(pack(small_tree(), {"--target", machine, "--stub", stub_path.string()}));
+    ASSERT_GT(bytes.size(), 14002u);
+    EXPECT_TRUE(std::equal(stub.begin(), stub.end(), bytes.begin()));
+    EXPECT_EQ(bytes[14000], 0x60);
+  }
 }
 
 TEST_F(PackRoundTrip, AStubLongerThan14000BytesIsFollowedDirectlyByTheArchive) {
@@ -450,6 +513,38 @@ TEST_F(PackRoundTrip, AStubLongerThan14000BytesIsFollowedDirectlyByTheArchive) {
   RunResult result = extract(program, {"-y"});
   EXPECT_EQ(result.exit_code, 0) << result.out;
   expect_tree_extracted(destination_.path(), tree);
+}
+
+TEST_F(PackRoundTrip, AStubWithARegionHoldsTheMainHeaderThere) {
+  // This machine's stub grown past 24000 bytes with a region, as a stub
+  // that does not fit is built: the kernel loads only the program's
+  // segments, so bytes after them change nothing in it. The main header goes
+  // into the region; the stub's bytes after it are an extended header that
+  // every reader steps over.
+  std::vector<uint8_t> stub = read_file(stub_program());
+  const size_t region = std::max<size_t>(stub.size(), 14000) + 100;
+  stub.resize(region, 0);
+  const std::string_view mark = format::kArchiveRegionMark;
+  stub.insert(stub.end(), mark.begin(), mark.end());
+  stub.resize(region + format::kArchiveRegionSize + 1000, 0);
+  ASSERT_GT(stub.size(), 24000u);
+  fs::path stub_path = work_ / "region.stub";
+  write_file(stub_path, stub);
+
+  TreeSpec tree = small_tree();
+  fs::path program = pack(tree, {"--stub", stub_path.string()});
+  std::vector<uint8_t> bytes = read_file(program);
+  EXPECT_EQ(bytes[region], 0x60);
+  EXPECT_EQ(bytes[region + 1], 0xEA);
+  std::vector<StoredEntry> entries = entries_in(bytes, region);
+  EXPECT_EQ(entries.size(), tree.folders.size() + tree.files.size());
+
+  RunResult result = extract(program);
+  EXPECT_EQ(result.exit_code, 0) << result.out;
+  EXPECT_EQ(result.out, extraction_transcript(program, entries, {}));
+  expect_tree_extracted(destination_.path(), tree);
+  RunResult host = run_host(program, {"-t"});
+  EXPECT_EQ(host.exit_code, 0) << host.out;
 }
 
 TEST_F(PackRoundTrip, ArchiveOnlyIsTheBareArchive) {

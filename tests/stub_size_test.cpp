@@ -1,14 +1,19 @@
-// The real stub: it must end before the archive scan window does (24,000
-// bytes at most), and a self-extracting file made of its bytes, zero padding
-// up to offset 14000 and an archive lists itself when run directly. Its own
-// path then comes from the system, so the path line is checked loosely and
-// everything else byte for byte.
+// The real stubs, this machine's and the other's (run under qemu-user): each
+// must end before the archive scan window does (24,000 bytes at most) or
+// hold a region for the archive's main header, and a self-extracting file
+// made of its bytes and an archive, as the packer lays them out, lists itself
+// when run directly. Its own path then comes from the
+// system, so the path line is checked loosely and everything else byte for
+// byte.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "archive/crc32.h"
+#include "archive/format.h"
+#include "pack/sfx_layout.h"
+#include "support/both_programs.h"
 #include "support/test_support.h"
 
 namespace ruvedi::test {
@@ -38,23 +43,38 @@ SplitOutput split(const std::string& out) {
   return s;
 }
 
-fs::path make_self_extractor(const TempDir& dir, const std::string& name, const std::vector<uint8_t>& archive) {
-  std::vector<uint8_t> file = read_file(stub_program());
-  if (file.size() < 14000) file.resize(14000, 0);
-  file.insert(file.end(), archive.begin(), archive.end());
+class Stub : public ::testing::TestWithParam<ProgramKind> {
+ protected:
+  fs::path make_self_extractor(const TempDir& dir, const std::string& name, const std::vector<uint8_t>& archive);
+  RunResult run_stub(const fs::path& program, const std::vector<std::string>& args, const RunOptions& options = {}) {
+    return run(program_command(GetParam(), program, args), options);
+  }
+};
+
+fs::path Stub::make_self_extractor(const TempDir& dir, const std::string& name, const std::vector<uint8_t>& archive) {
   fs::path path = dir / name;
-  write_file(path, file);
+  write_file(path, self_extracting_file(read_file(stub_program(GetParam())), archive));
   fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                             fs::perms::others_read | fs::perms::others_exec);
   return path;
 }
 
-TEST(Stub, FitsBeforeTheScanWindowEnds) {
-  ASSERT_TRUE(fs::exists(stub_program())) << stub_program();
-  EXPECT_LE(fs::file_size(stub_program()), kStubBudget);
+TEST_P(Stub, FitsBeforeTheScanWindowEnds) {
+  // Within the budget, or over it with a region for the main header that the
+  // packer can use; and a region only in a stub that would not fit without it.
+  fs::path path = stub_program(GetParam());
+  ASSERT_TRUE(fs::exists(path)) << path;
+  std::vector<uint8_t> stub = read_file(path);
+  std::optional<size_t> region = pack::archive_region_in(stub);
+  if (!region) {
+    EXPECT_LE(stub.size(), kStubBudget);
+    return;
+  }
+  EXPECT_NO_THROW(pack::archive_offset_for(stub, path.string()));
+  EXPECT_GT(stub.size() - static_cast<size_t>(format::kArchiveRegionSize), kStubBudget) << "the stub would fit without its region";
 }
 
-TEST(Stub, SelfExtractingFileListsItself) {
+TEST_P(Stub, SelfExtractingFileListsItself) {
   TempDir dir;
   std::vector<FixtureEntry> entries(2);
   entries[0].header = file_header("README.TXT", 0x1AAC528F);
@@ -67,7 +87,7 @@ TEST(Stub, SelfExtractingFileListsItself) {
   char crc_b[9];
   std::snprintf(crc_a, sizeof crc_a, "%08X", crc32_of(entries[0].data));
   std::snprintf(crc_b, sizeof crc_b, "%08X", crc32_of(entries[1].data));
-  RunResult r = run({program.string(), "-l"});
+  RunResult r = run_stub(program, {"-l"});
   SplitOutput s = split(r.out);
   EXPECT_EQ(s.before, banner("SETUP.run"));
   EXPECT_EQ(s.path_line, "Processing archive: " + dos_spelling(fs::canonical(program)) + "\n");
@@ -84,17 +104,17 @@ TEST(Stub, SelfExtractingFileListsItself) {
   // Started from its own folder by a relative name, it still finds itself.
   RunOptions in_dir;
   in_dir.cwd = dir.path();
-  RunResult relative = run({"./SETUP.run", "-l"}, in_dir);
+  RunResult relative = run_stub("./SETUP.run", {"-l"}, in_dir);
   EXPECT_EQ(relative.out, r.out);
   EXPECT_EQ(relative.exit_code, 0);
 }
 
-TEST(Stub, AsksAndHelpsLikeTheHostProgram) {
+TEST_P(Stub, AsksAndHelpsLikeTheHostProgram) {
   TempDir dir;
   fs::path program = make_self_extractor(dir, "EMPTY.run", build_archive(main_header(), {}));
   RunOptions answer_yes;
   answer_yes.stdin_text = "y\n";
-  RunResult r = run({program.string()}, answer_yes);
+  RunResult r = run_stub(program, {}, answer_yes);
   SplitOutput s = split(r.out);
   EXPECT_EQ(s.before, banner("EMPTY.run"));
   EXPECT_EQ(s.after, "Archive date      : 1993-05-12 10:20:30\nContinue extraction?      0 file(s)\n");
@@ -104,24 +124,31 @@ TEST(Stub, AsksAndHelpsLikeTheHostProgram) {
   fs::path same_name = dir / "host" / "EMPTY.run";
   fs::create_directories(same_name.parent_path());
   fs::copy_file(program, same_name);
-  r = run({program.string(), "-?"});
+  r = run_stub(program, {"-?"});
   RunResult host = run_host(same_name, {"-?"});
   EXPECT_EQ(r.out, host.out);
   EXPECT_EQ(r.exit_code, 1);
 }
 
-TEST(Stub, WithoutAnArchiveItRunsOffTheEnd) {
-  // The bare stub is shorter than the scan window's end, so the scan meets
-  // the end of the file.
+TEST_P(Stub, WithoutAnArchiveItFindsNone) {
+  // A bare stub shorter than the scan window's end: the scan meets the end
+  // of the file. A longer one (with its empty region) is searched past the
+  // window, as ruvedi-host searches the same file.
   TempDir dir;
   fs::path program = dir / "BARE.run";
-  fs::copy_file(stub_program(), program);
-  RunResult r = run({program.string(), "-l"});
+  fs::copy_file(stub_program(GetParam()), program);
+  RunResult r = run_stub(program, {"-l"});
   SplitOutput s = split(r.out);
   EXPECT_EQ(s.before, banner("BARE.run"));
-  EXPECT_EQ(s.after, "\nCan't read file!  Damaged file?\n");
+  if (fs::file_size(program) < static_cast<uintmax_t>(format::kScanEnd)) {
+    EXPECT_EQ(s.after, "\nCan't read file!  Damaged file?\n");
+  }
+  EXPECT_EQ(s.after, split(run_host(program, {"-l"}).out).after);
   EXPECT_EQ(r.exit_code, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(EachMachine, Stub, ::testing::Values(ProgramKind::Stub, ProgramKind::CrossStub),
+                         program_kind_name);
 
 }  // namespace
 }  // namespace ruvedi::test

@@ -1,9 +1,13 @@
-// The stub as a stranger's machine meets it: a static executable that needs
-// no program interpreter and no shared library, run in an empty root folder
-// that holds only the self-extracting file, /tmp and /dev/null (with and
-// without /proc), and finding its own file by the rules used when /proc is
-// missing: argv[0] as given when it holds a '/', else along PATH. The runs in
-// a root folder of their own need root (chroot); elsewhere they are skipped.
+// The stubs as a stranger's machine meets them: static executables for their
+// machine (x86-64, aarch64) that need no program interpreter and no shared
+// library, run in an empty root folder that holds only the self-extracting
+// file, /tmp and /dev/null (with and without /proc); the other machine's stub
+// runs there under a static qemu-user copied in beside it. This machine's
+// stub also finds its own file by the rules used when /proc is missing:
+// argv[0] as given when it holds a '/', else along PATH (under qemu-user the
+// emulator, not the stub, finds the file and answers for /proc/self/exe).
+// The runs in a root folder of their own need root (chroot) and a system that
+// allows mount namespaces; elsewhere they are skipped.
 #include <elf.h>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -12,10 +16,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "support/both_programs.h"
 #include "support/sample_data.h"
 #include "support/test_support.h"
 
@@ -30,48 +36,59 @@ T read_at(const std::vector<uint8_t>& file, uint64_t offset) {
 }
 
 TEST(StaticStub, HasNoInterpreterAndNeedsNoLibrary) {
-  std::vector<uint8_t> file = read_file(stub_program());
-  auto header = read_at<Elf64_Ehdr>(file, 0);
-  ASSERT_EQ(std::memcmp(header.e_ident, ELFMAG, SELFMAG), 0);
-  ASSERT_EQ(header.e_ident[EI_CLASS], ELFCLASS64);
-  EXPECT_EQ(header.e_machine, EM_X86_64);
-  ASSERT_EQ(header.e_phentsize, sizeof(Elf64_Phdr));
-  int loads = 0;
-  for (int i = 0; i < header.e_phnum; ++i) {
-    auto segment = read_at<Elf64_Phdr>(file, header.e_phoff + uint64_t{header.e_phentsize} * i);
-    EXPECT_NE(segment.p_type, PT_INTERP) << "a program interpreter is named";
-    if (segment.p_type == PT_LOAD) ++loads;
-    if (segment.p_type != PT_DYNAMIC) continue;
-    for (uint64_t at = segment.p_offset; at + sizeof(Elf64_Dyn) <= segment.p_offset + segment.p_filesz;
-         at += sizeof(Elf64_Dyn)) {
-      auto entry = read_at<Elf64_Dyn>(file, at);
-      if (entry.d_tag == DT_NULL) break;
-      EXPECT_NE(entry.d_tag, DT_NEEDED) << "a shared library is needed";
+  for (const auto& [machine, elf_machine] : {std::pair{"x86_64", EM_X86_64}, std::pair{"aarch64", EM_AARCH64}}) {
+    SCOPED_TRACE(machine);
+    std::vector<uint8_t> file = read_file(stub_program_for(machine));
+    auto header = read_at<Elf64_Ehdr>(file, 0);
+    ASSERT_EQ(std::memcmp(header.e_ident, ELFMAG, SELFMAG), 0);
+    ASSERT_EQ(header.e_ident[EI_CLASS], ELFCLASS64);
+    EXPECT_EQ(header.e_type, ET_EXEC);
+    EXPECT_EQ(header.e_machine, elf_machine);
+    // The section headers are dropped: only the program headers are needed to run.
+    EXPECT_EQ(header.e_shoff, 0u);
+    EXPECT_EQ(header.e_shnum, 0);
+    ASSERT_EQ(header.e_phentsize, sizeof(Elf64_Phdr));
+    int loads = 0;
+    uint64_t end = 0;
+    for (int i = 0; i < header.e_phnum; ++i) {
+      auto segment = read_at<Elf64_Phdr>(file, header.e_phoff + uint64_t{header.e_phentsize} * i);
+      EXPECT_NE(segment.p_type, PT_INTERP) << "a program interpreter is named";
+      if (segment.p_type == PT_LOAD) ++loads;
+      end = std::max<uint64_t>(end, segment.p_offset + segment.p_filesz);
+      if (segment.p_type != PT_DYNAMIC) continue;
+      for (uint64_t at = segment.p_offset; at + sizeof(Elf64_Dyn) <= segment.p_offset + segment.p_filesz;
+           at += sizeof(Elf64_Dyn)) {
+        auto entry = read_at<Elf64_Dyn>(file, at);
+        if (entry.d_tag == DT_NULL) break;
+        EXPECT_NE(entry.d_tag, DT_NEEDED) << "a shared library is needed";
+      }
     }
+    EXPECT_GT(loads, 0);
+    EXPECT_EQ(end, file.size()) << "bytes after the last segment";
   }
-  EXPECT_GT(loads, 0);
 }
 
 std::string text_of(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 
-// A self-extracting file made by the packer, and what it holds.
+// A self-extracting file made by the packer for a machine, and what it holds.
 struct PackedFile {
   TempDir sources;
   TempDir output;
   fs::path program = output / "SETUP.run";
+  std::string machine;
   std::vector<std::pair<std::string, std::string>> files = {
       {"README.TXT", "Read me first.\n"},
       {"data/table.bin", std::string(70000, '\0') + "tail"},
       {"data/notes.txt", text_of(text_bytes(20000))},
   };
 
-  PackedFile() {
+  explicit PackedFile(std::string target = own_machine()) : machine(std::move(target)) {
     for (const auto& [name, bytes] : files) {
       fs::create_directories((sources / name).parent_path());
       write_file(sources / name, bytes);
     }
-    RunResult packed = run({pack_program().string(), "-q", program.string(), (sources / "README.TXT").string(),
-                            (sources / "data").string()});
+    RunResult packed = run({pack_program().string(), "-q", "--target", machine, program.string(),
+                            (sources / "README.TXT").string(), (sources / "data").string()});
     EXPECT_EQ(packed.exit_code, 0) << packed.err;
   }
 };
@@ -122,12 +139,33 @@ bool can_use_own_root() {
 #define REQUIRE_ROOT() \
   if (!can_use_own_root()) GTEST_SKIP() << "a root folder of its own needs root (chroot, mount namespace)"
 
-TEST(StaticStub, RunsInAnEmptyRootWithAndWithoutProc) {
+// Whether a program runs without any file beside it: a static executable.
+bool is_static_executable(const fs::path& program) {
+  std::vector<uint8_t> file = read_file(program);
+  auto header = read_at<Elf64_Ehdr>(file, 0);
+  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0) return false;
+  for (int i = 0; i < header.e_phnum; ++i)
+    if (read_at<Elf64_Phdr>(file, header.e_phoff + uint64_t{header.e_phentsize} * i).p_type == PT_INTERP) return false;
+  return true;
+}
+
+class EmptyRoot : public ::testing::TestWithParam<ProgramKind> {};
+
+TEST_P(EmptyRoot, RunsWithAndWithoutProc) {
   REQUIRE_ROOT();
-  PackedFile packed;
+  bool cross = GetParam() == ProgramKind::CrossStub;
+  if (cross && (cross_emulator().empty() || !is_static_executable(cross_emulator())))
+    GTEST_SKIP() << "an empty root needs a static qemu-" << cross_machine() << " (qemu-user-static)";
+  PackedFile packed(cross ? cross_machine() : own_machine());
   for (bool with_proc : {false, true}) {
     SCOPED_TRACE(with_proc ? "with /proc" : "without /proc");
     BareRoot bare(packed.program);
+    std::vector<std::string> runner;
+    if (cross) {
+      fs::copy_file(cross_emulator(), bare.root / "qemu");
+      fs::permissions(bare.root / "qemu", fs::perms::owner_all);
+      runner.push_back("/qemu");
+    }
     for (const char* command : {"-l", "-t", "-y"}) {
       SCOPED_TRACE(command);
       // The same file read by ruvedi-host, extracting into a folder of its own.
@@ -135,7 +173,9 @@ TEST(StaticStub, RunsInAnEmptyRootWithAndWithoutProc) {
       RunOptions in_host_dir;
       in_host_dir.cwd = host_dir.path();
       RunResult expected = run_host(packed.program, {command}, in_host_dir);
-      RunResult r = bare.run_inside({"/SETUP.run", command}, with_proc);
+      std::vector<std::string> argv = runner;
+      argv.insert(argv.end(), {"/SETUP.run", command});
+      RunResult r = bare.run_inside(argv, with_proc);
       EXPECT_EQ(without_path_line(r.out).first, without_path_line(expected.out).first);
       EXPECT_EQ(without_path_line(r.out).second, "Processing archive: \\SETUP.run\n");
       EXPECT_EQ(r.err, "");
@@ -145,6 +185,9 @@ TEST(StaticStub, RunsInAnEmptyRootWithAndWithoutProc) {
       EXPECT_EQ(read_text(bare.root / "tmp" / name), bytes) << name;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EachMachine, EmptyRoot, ::testing::Values(ProgramKind::Stub, ProgramKind::CrossStub),
+                         program_kind_name);
 
 TEST(StaticStub, FindsItsOwnFileWithoutProc) {
   REQUIRE_ROOT();
@@ -201,10 +244,13 @@ TEST(StaticStub, FindsItsOwnFileWithoutProc) {
   EXPECT_EQ(r.exit_code, 1);
 }
 
-TEST(StaticStub, OpensItsOwnFileWhateverItsPath) {
-  // Through /proc where the system has it: a folder name holding a backslash
-  // and a path too long for the path line both still open.
-  PackedFile packed;
+class OwnFile : public ::testing::TestWithParam<ProgramKind> {};
+
+TEST_P(OwnFile, OpensWhateverItsPath) {
+  // Through /proc where the system has it (or qemu-user answers for it): a
+  // folder name holding a backslash and a path too long for the path line
+  // both still open.
+  PackedFile packed(GetParam() == ProgramKind::CrossStub ? cross_machine() : own_machine());
   TempDir dir;
   fs::path odd = dir / "we\\ird";
   fs::path deep = dir.path();
@@ -213,7 +259,7 @@ TEST(StaticStub, OpensItsOwnFileWhateverItsPath) {
     fs::create_directories(folder);
     fs::copy_file(packed.program, folder / "SETUP.run");
     fs::permissions(folder / "SETUP.run", fs::perms::owner_all);
-    RunResult r = run({(folder / "SETUP.run").string(), "-t"});
+    RunResult r = run(program_command(GetParam(), folder / "SETUP.run", {"-t"}));
     std::string dos = dos_spelling(folder / "SETUP.run");
     std::string shown = dos.size() < 512 ? dos : "..." + dos.substr(dos.size() - 508);
     EXPECT_EQ(without_path_line(r.out).second, "Processing archive: " + shown + "\n");
@@ -221,6 +267,9 @@ TEST(StaticStub, OpensItsOwnFileWhateverItsPath) {
     EXPECT_EQ(r.exit_code, 0);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EachMachine, OwnFile, ::testing::Values(ProgramKind::Stub, ProgramKind::CrossStub),
+                         program_kind_name);
 
 }  // namespace
 }  // namespace ruvedi::test

@@ -60,7 +60,8 @@ TEST_P(TerminalMasking, OwnPathIsMaskedWhereverItIsPrinted) {
   EXPECT_EQ(r.exit_code, 1);
 
   // Executable but not readable by its user: the program runs and cannot
-  // open itself.
+  // open itself. (Not under qemu-user, which must read the file to run it.)
+  if (GetParam() == ProgramKind::CrossStub) return;
   ASSERT_EQ(chmod(program.c_str(), 0711), 0);
   r = run_in_work(program, {"-l"}, /*as_nobody=*/true);
   EXPECT_EQ(r.out, banner(shown_name) + "\nCan't open " + shown_path + "\n");

@@ -2,15 +2,21 @@
 // independent implementation of the format. Testing each one must report
 // every entry OK, in archive order, with the sizes its SHA256SUMS.md lists;
 // extracting it must give every file the SHA-256 listed there; the garbled
-// vector needs its password and is refused entry by entry without it.
+// vector needs its password and is refused entry by entry without it. Each
+// holds for ruvedi-host reading the vector file and for each stub (the other
+// machine's under qemu-user) with the vector's archive appended; and every
+// command prints the same and extracts the same tree in a stub as in
+// ruvedi-host reading the stub's own file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/archive_entries.h"
+#include "support/both_programs.h"
 #include "support/extraction_text.h"
 #include "support/reference_decoder.h"
 #include "support/sha256.h"
@@ -59,17 +65,36 @@ std::string heading(const fs::path& file) {
          "Archive date      : 2003-01-31 12:34:56\n" + "conformance vector\n";
 }
 
-TEST(ConformanceVectors, EveryEntryTestsOk) {
+class ConformanceVectors : public ::testing::TestWithParam<ProgramKind> {
+ protected:
+  // The vector as the program reads it: the vector file itself for
+  // ruvedi-host; for a stub, a self-extracting file of the stub and the
+  // vector's archive (which begins at offset 14000), of the same name.
+  fs::path program_for(const std::string& vector_file) {
+    fs::path vector = vectors_dir() / vector_file;
+    if (GetParam() == ProgramKind::Host) return vector;
+    std::vector<uint8_t> bytes = read_file(vector);
+    fs::path program = dir_ / vector_file;
+    write_program_file(program, std::span<const uint8_t>(bytes).subspan(14000), GetParam());
+    return program;
+  }
+  RunResult run_vector(const fs::path& program, const std::vector<std::string>& args, const RunOptions& options = {}) {
+    return run_program(GetParam(), program, args, options);
+  }
+  TempDir dir_;
+};
+
+TEST_P(ConformanceVectors, EveryEntryTestsOk) {
   std::vector<Vector> vectors = read_vector_list();
   ASSERT_FALSE(vectors.empty());
   for (const Vector& vector : vectors) {
     SCOPED_TRACE(vector.file);
-    fs::path file = vectors_dir() / vector.file;
+    fs::path file = program_for(vector.file);
     std::string expected = heading(file);
     for (const VectorEntry& entry : vector.entries) expected += "Testing " + entry.name + "\n" + byte_count(entry.size) + "OK   \n";
     expected += count_line(static_cast<int>(vector.entries.size()));
 
-    RunResult r = run_host(file, {"-tigSecret-42"});
+    RunResult r = run_vector(file, {"-tigSecret-42"});
     EXPECT_EQ(r.out, expected);
     EXPECT_EQ(r.exit_code, 0);
   }
@@ -94,17 +119,17 @@ std::vector<uint8_t> foreign_text_as_written(const fs::path& vector_file, const 
   return {};
 }
 
-TEST(ConformanceVectors, EveryEntryExtractsToItsListedBytes) {
+TEST_P(ConformanceVectors, EveryEntryExtractsToItsListedBytes) {
   std::vector<Vector> vectors = read_vector_list();
   ASSERT_EQ(vectors.size(), 7u);
   int files = 0;
   for (const Vector& vector : vectors) {
     SCOPED_TRACE(vector.file);
-    fs::path file = vectors_dir() / vector.file;
+    fs::path file = program_for(vector.file);
     TempDir out;
     RunOptions options;
     options.cwd = out.path();
-    RunResult r = run_host(file, {"-xiygSecret-42"}, options);
+    RunResult r = run_vector(file, {"-xiygSecret-42"}, options);
     EXPECT_EQ(r.exit_code, 0) << r.out;
     for (const VectorEntry& entry : vector.entries) {
       SCOPED_TRACE(entry.name);
@@ -120,7 +145,7 @@ TEST(ConformanceVectors, EveryEntryExtractsToItsListedBytes) {
       std::vector<uint8_t> bytes = read_file(extracted);
       EXPECT_EQ(bytes.size(), entry.size);
       if (vector.file == "06-foreign.vek" && entry.name == "UNIXTEXT.TXT") {
-        EXPECT_EQ(bytes, foreign_text_as_written(file, entry));
+        EXPECT_EQ(bytes, foreign_text_as_written(vectors_dir() / vector.file, entry));
       } else {
         EXPECT_EQ(sha256_hex(bytes), entry.sha256);
       }
@@ -130,20 +155,70 @@ TEST(ConformanceVectors, EveryEntryExtractsToItsListedBytes) {
   EXPECT_EQ(files, 31);  // the index's 32 entries but the folder SUB
 }
 
-TEST(ConformanceVectors, GarbledVectorIsRefusedWithoutThePassword) {
+TEST_P(ConformanceVectors, GarbledVectorIsRefusedWithoutThePassword) {
   for (const Vector& vector : read_vector_list()) {
     if (vector.file != "05-garbled.vek") continue;
-    fs::path file = vectors_dir() / vector.file;
+    fs::path file = program_for(vector.file);
     std::string expected = heading(file);
     for (const VectorEntry& entry : vector.entries) expected += "File is encrypted, Skipped " + entry.name + "\n";
     expected += count_line(0);
-    RunResult r = run_host(file, {"-t"});
+    RunResult r = run_vector(file, {"-t"});
     EXPECT_EQ(r.out, expected);
     EXPECT_EQ(r.exit_code, 0);
     return;
   }
   FAIL() << "05-garbled.vek is not listed";
 }
+
+// Everything below root, as '/'-separated names (folders end in '/') with
+// each file's bytes.
+std::vector<std::pair<std::string, std::string>> tree_with_bytes(const fs::path& root) {
+  std::vector<std::pair<std::string, std::string>> tree;
+  for (const auto& item : fs::recursive_directory_iterator(root)) {
+    std::string name = fs::relative(item.path(), root).string();
+    tree.emplace_back(item.is_directory() ? name + "/" : name, item.is_directory() ? "" : read_text(item.path()));
+  }
+  std::sort(tree.begin(), tree.end());
+  return tree;
+}
+
+TEST_P(ConformanceVectors, EveryCommandPrintsAndExtractsAsRuvediHost) {
+  if (GetParam() == ProgramKind::Host) GTEST_SKIP() << "ruvedi-host is what the stubs are compared with";
+  const std::vector<std::vector<std::string>> commands = {
+      {"-l"},
+      {"-v"},
+      {"-t"},
+      {"-t", "-gSecret-42"},
+      {"-t", "-gwrong"},
+      {"-xy", "-gSecret-42"},
+      {"-ey", "-gSecret-42"},
+      {"-xy", "-gSecret-42", "out/", "*.TXT"},
+      {"-xpy", "-gSecret-42", "SUB\\*.*"},
+      {"-y"},
+  };
+  for (const Vector& vector : read_vector_list()) {
+    fs::path program = program_for(vector.file);
+    for (const std::vector<std::string>& args : commands) {
+      std::string line;
+      for (const std::string& arg : args) line += " " + arg;
+      SCOPED_TRACE(vector.file + line);
+      TempDir by_stub;
+      TempDir by_host;
+      RunOptions in_stub_folder;
+      in_stub_folder.cwd = by_stub.path();
+      RunOptions in_host_folder;
+      in_host_folder.cwd = by_host.path();
+      RunResult stub = run_vector(program, args, in_stub_folder);
+      RunResult host = run_host(program, args, in_host_folder);
+      EXPECT_EQ(stub.out, host.out);
+      EXPECT_EQ(stub.err, host.err);
+      EXPECT_EQ(stub.exit_code, host.exit_code);
+      EXPECT_EQ(tree_with_bytes(by_stub.path()), tree_with_bytes(by_host.path()));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, ConformanceVectors, kBothPrograms, program_kind_name);
 
 }  // namespace
 }  // namespace ruvedi::test

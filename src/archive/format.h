@@ -31,6 +31,13 @@ inline constexpr long kScanEnd = 25000;
 // So a stub must end before the scan window ends; the packer pads a shorter
 // stub with zero bytes up to kScanStart.
 inline constexpr long kMaxStubSize = 24000;
+// A longer stub reserves a region in its image, inside the scan window, for
+// the main header (id, size, the largest basic header and its CRC) and the
+// size word of one extended header that spans the rest of the stub's file.
+// The built stub's region begins with the mark, zeros after it; the packer
+// finds it there (see pack/sfx_layout.h), and the stub never reads it.
+inline constexpr long kArchiveRegionSize = 2 + 2 + 2600 + 4 + 2;  // 2610
+inline constexpr char kArchiveRegionMark[] = "RUVEDI archive region";
 
 inline constexpr uint8_t kFlagGarbled = 0x01;
 inline constexpr uint8_t kFlagSlashSeparators = 0x10;

@@ -75,6 +75,12 @@ void format_into(Sink& sink, const char* format, va_list arguments) {
     while (*f >= '0' && *f <= '9') field.width = field.width * 10 + (*f++ - '0');
     bool is_long = *f == 'l';
     if (is_long) ++f;
+    // Numbers are fetched in one place, as an int or a long: an unsigned
+    // argument is passed as its signed twin is (which unsigned conversions
+    // undo), and each va_arg costs code.
+    int64_t value = 0;
+    if (*f == 'c' || *f == 'd' || *f == 'u' || *f == 'X')
+      value = is_long ? va_arg(arguments, long) : va_arg(arguments, int);
     switch (*f) {
       case 's': {
         const char* text = va_arg(arguments, const char*);
@@ -82,20 +88,19 @@ void format_into(Sink& sink, const char* format, va_list arguments) {
         break;
       }
       case 'c': {
-        char c = static_cast<char>(va_arg(arguments, int));
+        char c = static_cast<char>(value);
         put_field(sink, field, "", &c, 1);
         break;
       }
       case 'd': {
-        int64_t value = is_long ? va_arg(arguments, long) : va_arg(arguments, int);
         uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
         put_number(sink, field, magnitude, value < 0, 10);
         break;
       }
       case 'u':
       case 'X': {
-        uint64_t value = is_long ? va_arg(arguments, unsigned long) : va_arg(arguments, unsigned);
-        put_number(sink, field, value, false, *f == 'u' ? 10 : 16);
+        uint64_t magnitude = is_long ? static_cast<uint64_t>(value) : static_cast<uint32_t>(value);
+        put_number(sink, field, magnitude, false, *f == 'u' ? 10 : 16);
         break;
       }
       case '%':

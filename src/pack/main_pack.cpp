@@ -1,6 +1,7 @@
 // ruvedi-pack: packs files and folders into a self-extracting program.
-// The extracting program (the stub) is built into this one as kEmbeddedStub;
-// --stub takes another from a file. Errors go to standard error as
+// The extracting programs (the stubs), one for each machine, are built into
+// this one (embedded_stubs.h); --target picks one, and --stub takes another
+// from a file. Errors go to standard error as
 // "ruvedi-pack: MESSAGE", with exit code 2 for usage errors and 1 otherwise.
 #include <cstdio>
 #include <exception>
@@ -10,15 +11,11 @@
 
 #include "archive/format.h"
 #include "pack/atomic_output.h"
+#include "pack/embedded_stubs.h"
 #include "pack/file_bytes.h"
 #include "pack/pack_error.h"
 #include "pack/pack_options.h"
 #include "pack/pack_run.h"
-
-namespace ruvedi::pack {
-extern const unsigned char kEmbeddedStub[];
-extern const unsigned long kEmbeddedStubSize;
-}  // namespace ruvedi::pack
 
 namespace {
 
@@ -41,7 +38,9 @@ int run(const std::vector<std::string>& args) {
     std::string name = *options.stub_path;
     stub = read_file_bytes(name, 1u << 24, "the stub " + name + " is far too long");
   } else {
-    stub.assign(kEmbeddedStub, kEmbeddedStub + kEmbeddedStubSize);
+    std::string_view machine = options.target.empty() ? kOwnMachine : std::string_view(options.target);
+    for (const EmbeddedStub& built_in : embedded_stubs())
+      if (built_in.machine == machine) stub.assign(built_in.bytes.begin(), built_in.bytes.end());
   }
 
   if (options.password_file) {

@@ -36,7 +36,12 @@ constexpr std::string_view kHelpText =
     "                        (garbling hides data from casual eyes; it is not\n"
     "                        encryption)\n"
     "      --password-file F the password, from the first line of the file F\n"
-    "      --stub FILE       use FILE (at most 24000 bytes) as the extracting program\n"
+    "      --target MACHINE  make OUTPUT for MACHINE: x86_64 (also called amd64)\n"
+    "                        or aarch64 (arm64); default: the machine this\n"
+    "                        packer runs on\n"
+    "      --stub FILE       use FILE as the extracting program, whatever\n"
+    "                        --target says (at most 24000 bytes, or more with a\n"
+    "                        region for the archive's main header)\n"
     "      --archive-only    write the bare archive, without the program\n"
     "      --allow-case-clashes\n"
     "                        pack names that differ only in letter case (one\n"
@@ -81,6 +86,13 @@ unsigned parse_threads(std::string_view value) {
     usage_error("the number of threads must be 0 to " + std::to_string(kMaxThreads) + ", not '" +
                 std::string(value) + "'");
   return threads;
+}
+
+// A machine name as the built-in stubs are named, from it or Debian's name for it.
+std::string parse_target(std::string_view value) {
+  if (value == "x86_64" || value == "amd64") return "x86_64";
+  if (value == "aarch64" || value == "arm64") return "aarch64";
+  usage_error("the target must be x86_64 or aarch64, not '" + std::string(value) + "'");
 }
 
 // path as seen from folder: folder/path, or path itself when it is absolute
@@ -161,6 +173,8 @@ class Parser {
       o_.password_file = value();
     } else if (name == "stub") {
       o_.stub_path = value();
+    } else if (name == "target") {
+      o_.target = parse_target(value());
     } else if (!set_flag(name)) {
       usage_error("unknown option '" + arg + "'");
     } else if (has_value) {
@@ -222,6 +236,8 @@ class Parser {
     if (!o_.password.empty() && o_.password_file)
       usage_error("give either --password or --password-file, not both");
     if (o_.archive_only && o_.stub_path) usage_error("--stub and --archive-only exclude each other");
+    if (o_.archive_only && !o_.target.empty())
+      usage_error("--target and --archive-only exclude each other");
     if (names_.empty()) usage_error("missing OUTPUT and INPUT");
     if (names_.size() == 1) usage_error("no INPUT to pack");
     if (!folder_followed_) usage_error("no INPUT follows -C " + folder_);

@@ -37,6 +37,7 @@ struct PackOptions {
   std::string password;                  // garbles every file entry when not empty
   std::optional<std::string> password_file;  // --password-file: the password kept off the command line
   std::optional<std::string> stub_path;  // another stub instead of the built-in one
+  std::string target;                    // the machine of the built-in stub; empty: this one's
   bool archive_only = false;             // the bare archive, without a stub
   bool allow_case_clashes = false;       // pack names that differ only in case, with a warning
   bool force = false;                    // replace an existing OUTPUT that is not an archive

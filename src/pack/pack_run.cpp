@@ -93,7 +93,8 @@ std::string summary_line(const PackSummary& summary, const std::string& output) 
 
 PackSummary pack_archive(const PackOptions& options, std::span<const uint8_t> stub) {
   check_output_path(options.output);
-  if (!options.archive_only) check_stub_size(stub.size(), options.stub_path.value_or("built in"));
+  size_t archive_offset = 0;
+  if (!options.archive_only) archive_offset = archive_offset_for(stub, options.stub_path.value_or("built in"));
   std::string comment = archive_comment(options);
   uint32_t timestamp = archive_timestamp();
 
@@ -115,15 +116,12 @@ PackSummary pack_archive(const PackOptions& options, std::span<const uint8_t> st
                        options.verbosity != Verbosity::kQuiet && isatty(STDERR_FILENO));
   // A program for everyone the umask lets run it; a bare archive is data.
   AtomicOutput output(options.output, options.archive_only ? 0666 : 0777);
-  size_t archive_offset = 0;
-  if (!options.archive_only) {
-    std::vector<uint8_t> prefix = sfx_prefix(stub);
-    output.write(prefix);
-    archive_offset = prefix.size();
-  }
-
   ArchiveWriter writer([&output](std::span<const uint8_t> bytes) { output.write(bytes); });
-  writer.write_main_header(main_header_fields(base_name_of(options.output), timestamp, comment));
+  HeaderFields main_header = main_header_fields(base_name_of(options.output), timestamp, comment);
+  if (options.archive_only)
+    writer.write_main_header(main_header);
+  else
+    output.write(sfx_head(stub, encode_header_block(main_header)));
 
   EntryPipeline pipeline(options, writer, output, progress);
   summary.packed_bytes = pipeline.write_all(entries);

@@ -1,6 +1,7 @@
 // One run of the packer, from parsed options to the finished OUTPUT:
 //   walk the inputs and refuse what cannot be stored,
-//   write stub + padding (unless --archive-only), the main header, each entry
+//   write the stub and the main header as sfx_layout.h lays them out (the main
+//   header alone with --archive-only), each entry
 //   (read, CRC, compress on every thread, keep the smaller of compressed and
 //   stored, garble: see entry_pipeline.h), the end marker,
 //   check that the extractor will find the archive, then rename into place.

@@ -1,6 +1,7 @@
 // The operating-system calls the program makes, as one narrow interface.
 // The self-extracting stub carries no C library: it makes these calls itself
-// (freestanding/system_calls.cpp), so it runs on any x86-64 Linux kernel.
+// (freestanding/system_calls.cpp, with a small file for each machine), so it
+// runs on any x86-64 or aarch64 Linux kernel.
 // ruvedi-host and the tests reach the same calls through the host's C library
 // (hosted/system_calls.cpp); everything above this header is shared.
 //
@@ -66,6 +67,9 @@ unsigned sleep(unsigned seconds);
 
 // The environment as the process received it.
 char** environment();
+// What the processor offers, as the kernel tells every process at its start
+// (AT_HWCAP of the auxiliary vector: HWCAP_CRC32, ... on aarch64); 0 if untold.
+uint64_t hardware_capabilities();
 // Ends the process at once.
 [[noreturn]] void exit(int code);
 

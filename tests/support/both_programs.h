@@ -1,7 +1,9 @@
-// A suite run against both programs (see ProgramKind): its fixture derives from
+// A suite run against both programs, ruvedi-host and the stub, the latter for
+// each machine (see ProgramKind): its fixture derives from
 // ::testing::TestWithParam<ProgramKind>, and
 //   INSTANTIATE_TEST_SUITE_P(BothPrograms, Suite, kBothPrograms, program_kind_name);
-// names its runs Suite.Test/Host and Suite.Test/Stub.
+// names its runs Suite.Test/Host, Suite.Test/Stub and Suite.Test/StubAarch64
+// (the other machine's stub, under qemu-user).
 #pragma once
 #include <gtest/gtest.h>
 
@@ -12,7 +14,7 @@
 
 namespace ruvedi::test {
 
-inline const auto kBothPrograms = ::testing::Values(ProgramKind::Host, ProgramKind::Stub);
+inline const auto kBothPrograms = ::testing::Values(ProgramKind::Host, ProgramKind::Stub, ProgramKind::CrossStub);
 
 // How gtest shows the parameter (ctest lists it beside each test's name).
 inline void PrintTo(ProgramKind kind, std::ostream* out) { *out << kind_name(kind); }

@@ -28,6 +28,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -41,6 +42,7 @@
 #include "archive/format.h"
 #include "archive/garble.h"
 #include "pack/compressor.h"
+#include "pack/sfx_layout.h"
 
 namespace ruvedi::test {
 
@@ -161,6 +163,13 @@ std::string read_text(const fs::path& path) {
 }
 
 // ---- Fixture archives ---------------------------------------------------------
+
+std::vector<uint8_t> self_extracting_file(std::span<const uint8_t> stub, std::span<const uint8_t> archive) {
+  const size_t main_block = pack::header_block_length(archive);
+  std::vector<uint8_t> file = pack::sfx_head(stub, archive.first(main_block));
+  file.insert(file.end(), archive.begin() + static_cast<std::ptrdiff_t>(main_block), archive.end());
+  return file;
+}
 
 std::vector<uint8_t> program_file_with(std::span<const uint8_t> archive, size_t offset,
                                        uint8_t filler) {
@@ -412,17 +421,20 @@ RunResult run_host(const fs::path& program_file, const std::vector<std::string>&
   return run(argv, options);
 }
 
-std::string kind_name(ProgramKind kind) { return kind == ProgramKind::Host ? "Host" : "Stub"; }
+std::string kind_name(ProgramKind kind) {
+  if (kind == ProgramKind::Host) return "Host";
+  if (kind == ProgramKind::Stub) return "Stub";
+  std::string machine = cross_machine();
+  machine[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(machine[0])));
+  return "Stub" + machine;
+}
 
 void write_program_file(const fs::path& path, std::span<const uint8_t> archive, ProgramKind kind) {
   if (kind == ProgramKind::Host) {
     write_file(path, program_file_with(archive));
     return;
   }
-  std::vector<uint8_t> file = read_file(stub_program());
-  if (file.size() < static_cast<size_t>(format::kScanStart)) file.resize(format::kScanStart, 0);
-  file.insert(file.end(), archive.begin(), archive.end());
-  write_file(path, file);
+  write_file(path, self_extracting_file(read_file(stub_program(kind)), archive));
   fs::permissions(path, fs::perms(0755));
 }
 
@@ -430,6 +442,12 @@ std::vector<std::string> program_command(ProgramKind kind, const fs::path& progr
                                          const std::vector<std::string>& args) {
   std::vector<std::string> argv;
   if (kind == ProgramKind::Host) argv.push_back(host_program().string());
+  if (kind == ProgramKind::CrossStub) {
+    if (cross_emulator().empty())
+      throw std::runtime_error("the " + cross_machine() + " stub runs under qemu-" + cross_machine() +
+                               ", which the build did not find (scripts/setup.sh installs it)");
+    argv.push_back(cross_emulator().string());
+  }
   argv.push_back(program_file.string());
   argv.insert(argv.end(), args.begin(), args.end());
   return argv;
@@ -439,6 +457,14 @@ RunResult run_program(ProgramKind kind, const fs::path& program_file, const std:
                       const RunOptions& options) {
   return run(program_command(kind, program_file, args), options);
 }
+
+std::string own_machine() { return RUVEDI_OWN_MACHINE; }
+std::string cross_machine() { return RUVEDI_CROSS_MACHINE; }
+fs::path stub_program(ProgramKind kind) { return kind == ProgramKind::CrossStub ? RUVEDI_CROSS_STUB_PATH : stub_program(); }
+fs::path stub_program_for(const std::string& machine) {
+  return stub_program(machine == own_machine() ? ProgramKind::Stub : ProgramKind::CrossStub);
+}
+fs::path cross_emulator() { return RUVEDI_CROSS_EMULATOR; }
 
 fs::path host_program() { return RUVEDI_HOST_PATH; }
 fs::path stub_program() { return RUVEDI_STUB_PATH; }

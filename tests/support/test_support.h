@@ -41,6 +41,11 @@ std::string read_text(const fs::path& path);
 std::vector<uint8_t> program_file_with(std::span<const uint8_t> archive, size_t offset = 14000,
                                        uint8_t filler = 0);
 
+// A self-extracting file as ruvedi-pack lays it out (pack/sfx_layout.h): the
+// stub, then the archive after it (zeros up to offset 14000 when the stub is
+// shorter), or its main header in the stub's region when the stub has one.
+std::vector<uint8_t> self_extracting_file(std::span<const uint8_t> stub, std::span<const uint8_t> archive);
+
 // A small archive builder for fixtures: a main header, entries, the end marker.
 struct FixtureEntry {
   pack::HeaderFields header;  // name, type, dates...; sizes and CRC are filled in
@@ -137,23 +142,37 @@ class RunningProgram {
 RunResult run_host(const fs::path& program_file, const std::vector<std::string>& args = {},
                    const RunOptions& options = {});
 
-// The two programs that read a fixture's archive: ruvedi-host, which is given
-// the program file as its first argument, and the stub itself, the program file
-// being the stub with the archive appended, as the packer makes it. The fault
-// suites run against both, so that the stub's own system calls (signals,
-// ppoll, the terminal, writes) are tested too.
-enum class ProgramKind { Host, Stub };
-// "Host" or "Stub", for the names of parameterised tests.
+// The programs that read a fixture's archive: ruvedi-host, which is given the
+// program file as its first argument, and the stub itself, the program file
+// being the stub with the archive appended, as the packer makes it. The stub
+// comes twice: built for the machine that runs the tests (Stub), and for the
+// other machine (CrossStub: the aarch64 stub where x86-64 builds), which runs
+// under qemu-user. The fault suites run against all of them, so that the
+// stubs' own system calls (signals, ppoll, the terminal, writes) are tested too.
+enum class ProgramKind { Host, Stub, CrossStub };
+// "Host", "Stub" or "Stub" and the other machine ("StubAarch64"), for the
+// names of parameterised tests.
 std::string kind_name(ProgramKind kind);
 // Writes a program file that holds archive, for the given program: filler up to
-// offset 14000, then the archive (ruvedi-host); or the stub's bytes, zeros up to
-// offset 14000 when it is shorter, then the archive, executable (the stub).
+// offset 14000, then the archive (ruvedi-host); or a self-extracting file of
+// the stub and the archive, executable (a stub).
 void write_program_file(const fs::path& path, std::span<const uint8_t> archive, ProgramKind kind);
-// The command line that runs the program file with args.
+// The command line that runs the program file with args: for the other
+// machine's stub, qemu-user first (throws when the build found none).
 std::vector<std::string> program_command(ProgramKind kind, const fs::path& program_file,
                                          const std::vector<std::string>& args = {});
 RunResult run_program(ProgramKind kind, const fs::path& program_file, const std::vector<std::string>& args = {},
                       const RunOptions& options = {});
+
+// The machines with a stub: the one that runs the tests, and the other.
+std::string own_machine();    // "x86_64" or "aarch64"
+std::string cross_machine();
+// The stub of either kind (Stub or CrossStub).
+fs::path stub_program(ProgramKind kind);
+// The stub of a machine by name ("x86_64", "aarch64").
+fs::path stub_program_for(const std::string& machine);
+// qemu-user for the other machine, as the build found it; empty when it found none.
+fs::path cross_emulator();
 
 // Paths of the built programs and of the conformance vectors (tests/data/vectors).
 fs::path host_program();

@@ -1,39 +1,35 @@
-// The stub's own system calls: the x86-64 Linux system call instruction, with
-// the kernel's own structures, and no C library in between. Every call used
-// here exists since Linux 2.6.16, well before the oldest kernel the stub aims
-// at (3.2).
+// The stub's own system calls, made directly with the kernel's own structures
+// and no C library in between. This file is the same for every machine; the
+// machine's file (x86_64.h, aarch64.h) gives the system call instruction, the
+// kernel's struct stat, the signal-return path and the process entry. Only the
+// generic calls are used (openat, newfstatat, ... with AT_FDCWD for a path of
+// the current folder), so each exists on every 64-bit Linux machine: on
+// x86-64 since 2.6.16, well before the oldest kernel the stub aims at there
+// (3.2), and on aarch64 since its first kernel, 3.7. The call numbers are the
+// machine's own, from the system's <sys/syscall.h>.
 #include "platform/system_calls.h"
 
 #include <fcntl.h>
 #include <sys/syscall.h>
 
+#include <cerrno>
+
+#if defined(__x86_64__)
+#include "platform/freestanding/x86_64.h"
+#elif defined(__aarch64__)
+#include "platform/freestanding/aarch64.h"
+#else
+#error "no system calls for this machine yet: docs/porting.md says what to add"
+#endif
+
 namespace ruvedi::sys {
 
 namespace {
 
-long call(long number, long a = 0, long b = 0, long c = 0, long d = 0, long e = 0) {
-  long result;
-  register long r10 asm("r10") = d;
-  register long r8 asm("r8") = e;
-  asm volatile("syscall"
-               : "=a"(result)
-               : "a"(number), "D"(a), "S"(b), "d"(c), "r"(r10), "r"(r8)
-               : "rcx", "r11", "memory");
-  return result;
-}
+using machine::call;
+using machine::KernelStat;
 
 long address(const void* pointer) { return reinterpret_cast<long>(pointer); }
-
-// The kernel's struct stat on x86-64.
-struct KernelStat {
-  unsigned long device, inode, link_count;
-  unsigned int mode, user, group, padding;
-  unsigned long special_device;
-  long size, block_size, blocks;
-  unsigned long access_time, access_nanoseconds, modification_time, modification_nanoseconds,
-      change_time, change_nanoseconds;
-  long unused[3];
-};
 
 int fill_status(long result, const KernelStat& from, FileStatus* to) {
   if (result < 0) return static_cast<int>(result);
@@ -48,7 +44,7 @@ struct KernelTimespec {
   long nanoseconds;
 };
 
-// The kernel's struct sigaction on x86-64: the restorer is mandatory there.
+// The kernel's struct sigaction with a restorer (x86-64 and aarch64 alike).
 struct KernelSignalAction {
   void (*handler)(int);
   unsigned long flags;
@@ -57,13 +53,6 @@ struct KernelSignalAction {
 };
 constexpr unsigned long kRestorerFlag = 0x04000000;  // SA_RESTORER
 constexpr unsigned long kRestartFlag = 0x10000000;   // SA_RESTART
-
-extern "C" void ruvedi_signal_return();
-asm(".text\n"
-    ".align 16\n"
-    "ruvedi_signal_return:\n"
-    "  mov $15, %eax\n"  // rt_sigreturn
-    "  syscall\n");
 
 constexpr long kTerminalGetModes = 0x5401;  // TCGETS
 
@@ -76,33 +65,43 @@ long write(int descriptor, const void* buffer, size_t count) {
   return call(SYS_write, descriptor, address(buffer), static_cast<long>(count));
 }
 int open(const char* path, int flags, unsigned mode) {
-  return static_cast<int>(call(SYS_open, address(path), flags | O_CLOEXEC, mode));
+  return static_cast<int>(call(SYS_openat, AT_FDCWD, address(path), flags | O_CLOEXEC, mode));
 }
 int close(int descriptor) { return static_cast<int>(call(SYS_close, descriptor)); }
 int64_t seek(int descriptor, int64_t offset, int whence) { return call(SYS_lseek, descriptor, offset, whence); }
 int duplicate(int descriptor) { return static_cast<int>(call(SYS_dup, descriptor)); }
-int duplicate_to(int descriptor, int target) { return static_cast<int>(call(SYS_dup2, descriptor, target)); }
+int duplicate_to(int descriptor, int target) {
+#if defined(SYS_dup2)
+  return static_cast<int>(call(SYS_dup2, descriptor, target));
+#else
+  // dup3 refuses a descriptor onto itself, which dup2 allows when it is open.
+  if (descriptor == target) return call(SYS_fcntl, descriptor, F_GETFD) < 0 ? -EBADF : target;
+  return static_cast<int>(call(SYS_dup3, descriptor, target, 0));
+#endif
+}
 
 int status(const char* path, FileStatus* status) {
   KernelStat st;
-  return fill_status(call(SYS_stat, address(path), address(&st)), st, status);
+  return fill_status(call(SYS_newfstatat, AT_FDCWD, address(path), address(&st), 0), st, status);
 }
 int link_status(const char* path, FileStatus* status) {
   KernelStat st;
-  return fill_status(call(SYS_lstat, address(path), address(&st)), st, status);
+  return fill_status(call(SYS_newfstatat, AT_FDCWD, address(path), address(&st), AT_SYMLINK_NOFOLLOW), st, status);
 }
 int descriptor_status(int descriptor, FileStatus* status) {
   KernelStat st;
   return fill_status(call(SYS_fstat, descriptor, address(&st)), st, status);
 }
-int make_directory(const char* path, unsigned mode) { return static_cast<int>(call(SYS_mkdir, address(path), mode)); }
-int unlink(const char* path) { return static_cast<int>(call(SYS_unlink, address(path))); }
+int make_directory(const char* path, unsigned mode) {
+  return static_cast<int>(call(SYS_mkdirat, AT_FDCWD, address(path), mode));
+}
+int unlink(const char* path) { return static_cast<int>(call(SYS_unlinkat, AT_FDCWD, address(path), 0)); }
 int change_descriptor_mode(int descriptor, unsigned mode) {
   return static_cast<int>(call(SYS_fchmod, descriptor, mode));
 }
 unsigned set_umask(unsigned mask) { return static_cast<unsigned>(call(SYS_umask, mask)); }
 int rename(const char* from, const char* to) {
-  return static_cast<int>(call(SYS_rename, address(from), address(to)));
+  return static_cast<int>(call(SYS_renameat, AT_FDCWD, address(from), AT_FDCWD, address(to)));
 }
 
 int set_file_time(int descriptor, int64_t seconds) {
@@ -111,7 +110,7 @@ int set_file_time(int descriptor, int64_t seconds) {
 }
 
 long read_link(const char* path, char* buffer, size_t capacity) {
-  return call(SYS_readlink, address(path), address(buffer), static_cast<long>(capacity));
+  return call(SYS_readlinkat, AT_FDCWD, address(path), address(buffer), static_cast<long>(capacity));
 }
 
 long read_directory(int descriptor, void* buffer, size_t capacity) {
@@ -145,7 +144,7 @@ int set_signal_handler(int signal_number, void (*handler)(int), bool restart) {
   KernelSignalAction action = {};
   action.handler = handler ? handler : reinterpret_cast<void (*)(int)>(1);  // SIG_IGN
   action.flags = kRestorerFlag | (restart ? kRestartFlag : 0);
-  action.restorer = ruvedi_signal_return;
+  action.restorer = machine::ruvedi_signal_return;
   return static_cast<int>(call(SYS_rt_sigaction, signal_number, address(&action), 0, sizeof action.mask));
 }
 
@@ -167,12 +166,22 @@ char** process_environment;
 
 char** environment() { return process_environment; }
 
+uint64_t hardware_capabilities() {
+  // The auxiliary vector follows the environment's null on the initial
+  // stack: (type, value) pairs up to type 0.
+  char** at = process_environment;
+  while (*at) ++at;
+  for (auto* entry = reinterpret_cast<const unsigned long*>(at + 1); entry[0] != 0; entry += 2)
+    if (entry[0] == 16) return entry[1];  // AT_HWCAP
+  return 0;
+}
+
 void exit(int code) {
   for (;;) call(SYS_exit_group, code);
 }
 
 // The process entry, reached from _start with the initial stack: argument
-// count, the arguments, a null, the environment, a null.
+// count, the arguments, a null, the environment, a null, the auxiliary vector.
 extern "C" int main(int argc, char** argv);
 extern "C" [[noreturn, gnu::used]] void ruvedi_start(long* stack) {
   int argc = static_cast<int>(stack[0]);
@@ -182,14 +191,3 @@ extern "C" [[noreturn, gnu::used]] void ruvedi_start(long* stack) {
 }
 
 }  // namespace ruvedi::sys
-
-// The kernel enters with the stack pointer on the argument count; the ABI
-// wants it 16-byte aligned at every call.
-asm(".text\n"
-    ".global _start\n"
-    "_start:\n"
-    "  xor %ebp, %ebp\n"
-    "  mov %rsp, %rdi\n"
-    "  and $-16, %rsp\n"
-    "  call ruvedi_start\n"
-    "  hlt\n");

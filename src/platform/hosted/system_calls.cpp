@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <termios.h>
@@ -151,6 +152,8 @@ bool signal_is_ignored(int signal_number) {
 unsigned sleep(unsigned seconds) { return ::sleep(seconds); }
 
 char** environment() { return environ; }
+
+uint64_t hardware_capabilities() { return ::getauxval(AT_HWCAP); }
 
 void exit(int code) { ::exit(code); }
 
