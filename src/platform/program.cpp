@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <cstring>
 
 #include "platform/dos_path.h"
@@ -96,6 +98,12 @@ void display_spelling(const char* host_path, char* path, size_t capacity) {
 }
 
 }  // namespace
+
+void take_standard_descriptors() {
+  sys::FileStatus status;
+  for (int descriptor = 0; descriptor < 3; ++descriptor)
+    if (sys::descriptor_status(descriptor, &status) == -EBADF) sys::open("/dev/null", O_PATH, 0);
+}
 
 void own_program_path(char* path, size_t capacity, const char* first_argument) {
   own_host_path = nullptr;

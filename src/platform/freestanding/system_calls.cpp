@@ -1,7 +1,7 @@
 // The stub's own system calls: the x86-64 Linux system call instruction, with
 // the kernel's own structures, and no C library in between. Every call used
-// here exists since Linux 2.6.16, well before the oldest kernel the stub aims
-// at (3.2).
+// here exists since Linux 2.6.39, before the oldest kernel the stub aims at
+// (3.2), but renameat2 (3.15), whose absence its callers handle.
 #include "platform/system_calls.h"
 
 #include <fcntl.h>
@@ -38,6 +38,8 @@ struct KernelStat {
 int fill_status(long result, const KernelStat& from, FileStatus* to) {
   if (result < 0) return static_cast<int>(result);
   to->mode = from.mode;
+  to->owner = from.user;
+  to->inode = from.inode;
   to->size = from.size;
   to->modification_time = static_cast<int64_t>(from.modification_time);
   return 0;
@@ -75,34 +77,40 @@ long read(int descriptor, void* buffer, size_t count) {
 long write(int descriptor, const void* buffer, size_t count) {
   return call(SYS_write, descriptor, address(buffer), static_cast<long>(count));
 }
-int open(const char* path, int flags, unsigned mode) {
-  return static_cast<int>(call(SYS_open, address(path), flags | O_CLOEXEC, mode));
+int open_at(int folder, const char* path, int flags, unsigned mode) {
+  return static_cast<int>(call(SYS_openat, folder, address(path), flags | O_CLOEXEC, mode));
 }
+int open(const char* path, int flags, unsigned mode) { return open_at(kCurrentFolder, path, flags, mode); }
 int close(int descriptor) { return static_cast<int>(call(SYS_close, descriptor)); }
 int64_t seek(int descriptor, int64_t offset, int whence) { return call(SYS_lseek, descriptor, offset, whence); }
 int duplicate(int descriptor) { return static_cast<int>(call(SYS_dup, descriptor)); }
 int duplicate_to(int descriptor, int target) { return static_cast<int>(call(SYS_dup2, descriptor, target)); }
 
-int status(const char* path, FileStatus* status) {
+int status_at(int folder, const char* path, FileStatus* status, int flags) {
   KernelStat st;
-  return fill_status(call(SYS_stat, address(path), address(&st)), st, status);
+  return fill_status(call(SYS_newfstatat, folder, address(path), address(&st), flags), st, status);
 }
-int link_status(const char* path, FileStatus* status) {
-  KernelStat st;
-  return fill_status(call(SYS_lstat, address(path), address(&st)), st, status);
-}
+int status(const char* path, FileStatus* status) { return status_at(kCurrentFolder, path, status, 0); }
 int descriptor_status(int descriptor, FileStatus* status) {
   KernelStat st;
   return fill_status(call(SYS_fstat, descriptor, address(&st)), st, status);
 }
-int make_directory(const char* path, unsigned mode) { return static_cast<int>(call(SYS_mkdir, address(path), mode)); }
-int unlink(const char* path) { return static_cast<int>(call(SYS_unlink, address(path))); }
+int make_directory_at(int folder, const char* path, unsigned mode) {
+  return static_cast<int>(call(SYS_mkdirat, folder, address(path), mode));
+}
+int unlink_at(int folder, const char* path) { return static_cast<int>(call(SYS_unlinkat, folder, address(path), 0)); }
 int change_descriptor_mode(int descriptor, unsigned mode) {
   return static_cast<int>(call(SYS_fchmod, descriptor, mode));
 }
 unsigned set_umask(unsigned mask) { return static_cast<unsigned>(call(SYS_umask, mask)); }
-int rename(const char* from, const char* to) {
-  return static_cast<int>(call(SYS_rename, address(from), address(to)));
+int rename_at(int folder, const char* from, const char* to) {
+  return static_cast<int>(call(SYS_renameat, folder, address(from), folder, address(to)));
+}
+int rename_no_replace(int folder, const char* from, const char* to) {
+  return static_cast<int>(call(SYS_renameat2, folder, address(from), folder, address(to), 1 /* RENAME_NOREPLACE */));
+}
+int link_at(int folder, const char* from, const char* to) {
+  return static_cast<int>(call(SYS_linkat, folder, address(from), folder, address(to), 0));
 }
 
 int set_file_time(int descriptor, int64_t seconds) {
@@ -110,9 +118,14 @@ int set_file_time(int descriptor, int64_t seconds) {
   return static_cast<int>(call(SYS_utimensat, descriptor, 0, address(times), 0));
 }
 
-long read_link(const char* path, char* buffer, size_t capacity) {
-  return call(SYS_readlink, address(path), address(buffer), static_cast<long>(capacity));
+long read_link_at(int folder, const char* path, char* buffer, size_t capacity) {
+  return call(SYS_readlinkat, folder, address(path), address(buffer), static_cast<long>(capacity));
 }
+long read_link(const char* path, char* buffer, size_t capacity) {
+  return read_link_at(kCurrentFolder, path, buffer, capacity);
+}
+
+uint32_t effective_user() { return static_cast<uint32_t>(call(SYS_geteuid)); }
 
 long read_directory(int descriptor, void* buffer, size_t capacity) {
   return call(SYS_getdents64, descriptor, address(buffer), static_cast<long>(capacity));
