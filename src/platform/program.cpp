@@ -10,8 +10,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <cerrno>
-
 #include <cstring>
 
 #include "platform/dos_path.h"
@@ -100,9 +98,11 @@ void display_spelling(const char* host_path, char* path, size_t capacity) {
 }  // namespace
 
 void take_standard_descriptors() {
-  sys::FileStatus status;
-  for (int descriptor = 0; descriptor < 3; ++descriptor)
-    if (sys::descriptor_status(descriptor, &status) == -EBADF) sys::open("/dev/null", O_PATH, 0);
+  // open takes the lowest free number: one from 3 up means 0 to 2 are taken.
+  int descriptor;
+  while ((descriptor = sys::open("/dev/null", O_PATH, 0)) >= 0 && descriptor < 3) {
+  }
+  if (descriptor >= 0) sys::close(descriptor);
 }
 
 void own_program_path(char* path, size_t capacity, const char* first_argument) {
