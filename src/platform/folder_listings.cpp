@@ -64,8 +64,9 @@ uint32_t folder_of(uint32_t record) {
   return folder;
 }
 
-// The first slot to search for a name in a folder (FNV-1a over the ID and the folded name).
-uint32_t first_slot(uint32_t folder, const char* name, size_t length) {
+// The first slot to search for a name in a folder (FNV-1a over the ID and the
+// folded name). Out of line: one copy costs less than two.
+[[gnu::noinline]] uint32_t first_slot(uint32_t folder, const char* name, size_t length) {
   uint32_t hash = folder * 2654435761u;
   for (size_t i = 0; i < length; ++i) hash = (hash ^ fold(static_cast<uint8_t>(name[i]))) * 16777619u;
   return hash >> (32 - kSlotBits);

@@ -49,7 +49,6 @@ char walked[kPathCapacity + 1];  // the path of the deepest level, its separator
 size_t walked_length;
 size_t followed_length;
 size_t leaf_end;
-char leaf_name[kLongestName + 1];
 char link_target[4096];
 Leaf leaf;
 
@@ -72,7 +71,8 @@ int open_folder(int folder, const char* name, bool follow) {
   int no_follow = follow ? 0 : O_NOFOLLOW;
   int descriptor = sys::open_at(folder, name, O_RDONLY | O_DIRECTORY | no_follow, 0);
   if (descriptor == -EACCES) descriptor = sys::open_at(folder, name, O_PATH | O_DIRECTORY | no_follow, 0);
-  // With O_NOFOLLOW a link fails as no folder (ENOTDIR, or ELOOP on older kernels).
+  // With O_NOFOLLOW a link is no folder: ENOTDIR (ELOOP where the kernel
+  // looks at the link before O_DIRECTORY).
   if (follow || (descriptor != -ENOTDIR && descriptor != -ELOOP)) return descriptor;
   int link = sys::open_at(folder, name, O_PATH | O_NOFOLLOW, 0);
   PathStatus status;
@@ -86,28 +86,28 @@ int open_folder(int folder, const char* name, bool follow) {
   return open_folder(folder, link_target, true);
 }
 
-// Looks the component name[0..length) up in the deepest level: leaf_name
+// Looks the component name[0..length) up in the deepest level: leaf.name
 // gets its spelling.
 uint32_t look_up(const char* name, size_t length) {
   leaf.length = length;
   if (length > kLongestName) return kNameMissing;
-  memcpy(leaf_name, name, length);
-  leaf_name[length] = 0;
+  memcpy(leaf.name, name, length);
+  leaf.name[length] = 0;
   // "", "." and "..": the system's own; an empty component is the folder
   // itself, or the root at the start of the path.
   if (length == 0) {
-    leaf_name[0] = depth == 1 && *name != 0 ? '/' : '.';
-    leaf_name[1] = 0;
+    leaf.name[0] = depth == 1 && *name != 0 ? '/' : '.';
+    leaf.name[1] = 0;
     return kNoListing;
   }
   if (length <= 2 && name[0] == '.' && name[length - 1] == '.') return kNoListing;
   const Level& top = levels[depth - 1];
-  return find_name(top.listing, top.descriptor, leaf_name, length);
+  return find_name(top.listing, top.descriptor, leaf.name, length);
 }
 
 FolderCheck enter(uint32_t record, bool follow) {
   if (record == kNameMissing) return FolderCheck::kMissing;
-  int descriptor = open_folder(levels[depth - 1].descriptor, leaf_name, follow);
+  int descriptor = open_folder(levels[depth - 1].descriptor, leaf.name, follow);
   if (descriptor == -ENOENT) return FolderCheck::kMissing;
   if (descriptor < 0) return FolderCheck::kNotFolder;
   push(descriptor, record < kNameMissing ? record : add_name(kNoListing, "", 0, false), leaf_end);
@@ -147,7 +147,6 @@ const Leaf* walk_to_leaf(const char* path) {
   leaf.folder = top.descriptor;
   leaf.listing = top.listing;
   leaf.record = look_up(path + leaf_start, length - leaf_start);
-  leaf.name = leaf_name;
   return &leaf;
 }
 

@@ -30,8 +30,8 @@ struct Leaf {
   // Where the name stands in that listing (kNameMissing: the listing says it
   // is not there; kNoListing: only the system can tell, by the exact spelling).
   uint32_t record;
-  const char* name;  // NUL-terminated, spelled as found (or as given when not found)
-  size_t length;     // over 255: no file system holds the name, and name is not set
+  size_t length;  // over 255: no file system holds the name, and name is not set
+  char name[256];  // NUL-terminated, spelled as found (or as given when not found)
 };
 
 // Walks the folders of dos_path (all but its last component) and looks its
