@@ -3,8 +3,8 @@
 // the data reached (never after a verdict); a name the system cannot hold is
 // refused before anything is decoded; a directory entry counts only when a
 // folder stands at its path; a folder listing cut short is never taken for
-// the whole folder; and standard output that cannot be written makes the exit
-// code 1. Each runs the stub itself and ruvedi-host, on one program file that
+// the whole folder; standard output that cannot be written makes the exit
+// code 1; and standard descriptors closed at the start are taken by no file. Each runs the stub itself and ruvedi-host, on one program file that
 // holds the stub and the archive.
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -376,6 +376,36 @@ TEST_F(ExtractFailuresTest, StandardOutputThatCannotBeWrittenMakesTheExitCodeOne
       EXPECT_EQ(r.err, "");
       EXPECT_EQ(r.exit_code, 1);
       EXPECT_EQ(tree_of(work_), row.extracts ? std::set<std::string>{"A.TXT"} : std::set<std::string>{});
+    }
+  }
+}
+
+TEST_F(ExtractFailuresTest, ClosedStandardDescriptorsAreNeverTakenByAFile) {
+  // Started with standard input and output closed ("<&- >&-" in a shell),
+  // the program must not let a file it opens take their numbers: the text
+  // meant for standard output would go into an extracted file. Many entries
+  // with their progress displays fill the output buffer while files are open.
+  std::vector<FixtureEntry> entries;
+  for (int i = 0; i < 100; ++i) {
+    std::string name = "F" + std::to_string(i) + ".TXT";
+    entries.push_back(stored(name, "data of " + name + std::string(30000, 'x')));
+  }
+  write_program(entries);
+  for (const char* redirection : {"<&- >&-", "<&- >&- 2>&-", ">&- 2>&-"}) {
+    for (ProgramKind program : kBothPrograms) {
+      SCOPED_TRACE(std::string(redirection) + ", " + name_of(program));
+      reset_work();
+      std::vector<std::string> argv{"/bin/sh", "-c", std::string("exec \"$@\" ") + redirection, "sh"};
+      for (const std::string& arg : command_for(program, {"-xy"})) argv.push_back(arg);
+      RunOptions options;
+      options.cwd = work_;
+      RunResult r = run(argv, options);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.exit_code, 1);  // the text could not be written
+      ASSERT_EQ(left_in_work().size(), entries.size());
+      for (const FixtureEntry& entry : entries) {
+        EXPECT_TRUE(read_file(work_ / entry.header.name) == entry.data) << entry.header.name;
+      }
     }
   }
 }

@@ -173,6 +173,7 @@ void add_name_pattern(const char* pattern) {
 void print_help() { print("%s%s", kUsageLine, kHelpText); }
 
 void run_program(int argc, char** argv) {
+  platform::take_standard_descriptors();
   crc_make_table();
   run_options.destination[0] = 0;
   run_options.password[0] = 0;

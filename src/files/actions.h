@@ -29,8 +29,10 @@ void report_skipped();
 
 // Extraction steps.
 // The overwrite rules for what stands at the output path; kSkip after their
-// message (the caller adds "Skipped").
+// message (the caller adds "Skipped"). apply_overwrite_rules: the same for
+// what was seen there last (by check_overwrite, or when the file was put in place).
 Decision check_overwrite(const char* output_path, const ExtractSettings& settings);
+Decision apply_overwrite_rules(const char* output_path, const ExtractSettings& settings);
 // Makes the missing folders of the path (its last component too, for a
 // directory entry), asking first unless assume_yes; false when one is missing
 // afterwards: it could not be made or a file stands in its place ("Can't

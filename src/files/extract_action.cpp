@@ -19,6 +19,12 @@
 // read-only file is refused whoever runs the program; so is a name the system
 // cannot hold (output_open checks it), before anything is decoded.
 //
+// Another user may change the target while its data is decoded. When the
+// output is put in place, something that appeared where nothing stood, or a
+// file swapped for another, goes through the overwrite rules as if it had
+// stood there from the start, after the entry's data: its question, n, u and
+// f, damaged data, and then the refusals of output_finish ("Can't open").
+//
 // A directory entry counts as extracted only when a folder stands at its path
 // afterwards; otherwise it is skipped as one error. Every name and path is
 // printed masked (printable.h).
@@ -34,6 +40,7 @@
 #include "files/entry_data.h"
 #include "files/selection.h"
 #include "platform/files.h"
+#include "platform/folder_walk.h"
 #include "platform/output_file.h"
 
 namespace ruvedi {
@@ -44,7 +51,7 @@ constexpr int kPathCapacity = 512;  // up to 511 characters and the terminator
 
 char output_path[kPathCapacity];
 char directory_path[kPathCapacity];
-platform::PathStatus target;  // what stood at output_path when check_overwrite looked
+platform::PathStatus target;  // what stood at output_path when last looked at
 
 // Asks the overwrite question after its lead-in.
 Decision ask_overwrite(const char* lead_in, const char* path) {
@@ -126,9 +133,13 @@ bool make_directories(const char* path, uint8_t file_type, uint16_t assume_yes) 
 
 Decision check_overwrite(const char* path, const ExtractSettings& o) {
   // Looked at, not opened: a FIFO there would stop the run, and a link is
-  // not followed. Anything but a regular file has the time 0 (1970), whose
-  // DOS date-time is 0.
-  target = platform::query_path(path);
+  // not followed.
+  platform::query_path(path, &target);
+  return apply_overwrite_rules(path, o);
+}
+
+Decision apply_overwrite_rules(const char* path, const ExtractSettings& o) {
+  // Anything but a regular file has the time 0 (1970), whose DOS date-time is 0.
   if (target.kind == platform::EntryKind::kMissing || target.kind == platform::EntryKind::kFolderMissing) {
     if (o.freshen) {
       print("%-12s does not exist, ", printable(path));
@@ -173,6 +184,7 @@ EntryOutcome extract_entry(const ExtractSettings& settings) {
   }
   memcpy(output_path, settings.destination, destination_length);
   memcpy(output_path + destination_length, stored, stored_length + 1);
+  platform::follow_links_within(destination_length);
 
   if (check_overwrite(output_path, settings) == Decision::kSkip) {
     report_skipped();
@@ -208,29 +220,39 @@ EntryOutcome extract_entry(const ExtractSettings& settings) {
   print(entry.method != format::kMethodStored ? "Uncompressing " : "Unstoring     ");
 
   EntryOutcome done = decode_entry_data(settings);
-  bool intact = done == EntryOutcome::kDone;
-
   if (is_directory) return done;
-  if (!intact && (target.kind == platform::EntryKind::kFile || target.kind == platform::EntryKind::kLink)) {
-    // Damaged data never replaces a file: the old one stays as it was.
-    platform::output_discard();
-    return done;
-  }
-  switch (platform::output_finish(dos_date_time_to_unix(entry.timestamp))) {
-    case platform::OutputEnd::kReplaced:
+  for (;;) {
+    if (done != EntryOutcome::kDone &&
+        (target.kind == platform::EntryKind::kFile || target.kind == platform::EntryKind::kLink)) {
+      // Damaged data never replaces a file: the old one stays as it was.
+      platform::output_discard();
       return done;
-    case platform::OutputEnd::kWriteFailed:
-      // A file system that reports a failed write only when the file is
-      // closed (over a network, say); the exit removes the temporary file.
-      fatal_error("Can't write file!  Disk full?");
-    case platform::OutputEnd::kNotReplaced:
-      // The system refused to put it in place (a folder where the files of
-      // others may not be replaced): the old file stays; not counted, one
-      // error more.
-      print("Can't open %s\n", printable(output_path));
-      return failed_after(done);
+    }
+    switch (platform::output_finish(dos_date_time_to_unix(entry.timestamp), target)) {
+      case platform::OutputEnd::kReplaced:
+        return done;
+      case platform::OutputEnd::kWriteFailed:
+        // A file system that reports a failed write only when the file is
+        // closed (over a network, say); the exit removes the temporary file.
+        fatal_error("Can't write file!  Disk full?");
+      case platform::OutputEnd::kNotReplaced:
+        // What stands there is refused, or the system refused to put the
+        // file in place (a folder where the files of others may not be
+        // replaced): the old file stays; not counted, one error more.
+        print("Can't open %s\n", printable(output_path));
+        return failed_after(done);
+      case platform::OutputEnd::kChanged:
+        break;
+    }
+    // Another target stands there now: the rules as if it had always been
+    // there. Passed over, the entry is not counted, as one skipped before
+    // its data; its data is already read, so only the message is left.
+    if (apply_overwrite_rules(output_path, settings) == Decision::kSkip) {
+      platform::output_discard();
+      print("Skipped %s\n", printable(entry.name));
+      return EntryOutcome::kSkipped;
+    }
   }
-  return EntryOutcome::kFailed;
 }
 
 }  // namespace ruvedi

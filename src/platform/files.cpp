@@ -1,6 +1,7 @@
 // File services on POSIX for a program that thinks in DOS terms. Every path
-// arrives in DOS spelling and goes through to_host_path (drive dropped, '\' to
-// '/', components matched without regard to letter case) before use.
+// arrives in DOS spelling and is walked to its last component by descriptor
+// (folder_walk.h): drive dropped, '\' between components, names matched
+// without regard to letter case.
 //
 // The only DOS attribute with a POSIX counterpart is read-only: a file whose
 // owner may not write it is read-only (see output_file.cpp for how it is set).
@@ -8,53 +9,63 @@
 // archive's business (archive/dos_date_time.h).
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
-#include "platform/dos_path.h"
+#include <cerrno>
+
+#include "platform/folder_listings.h"
+#include "platform/folder_walk.h"
 #include "platform/system_calls.h"
 
 namespace ruvedi::platform {
 
-PathStatus query_path(const char* dos_path) {
-  PathStatus status = {EntryKind::kMissing, 0, 0};
-  char host_path[kHostPathCapacity];
-  EntryKind kind;
+namespace {
+
+uint32_t user = ~0u;  // asked once
+
+}  // namespace
+
+uint32_t running_user() {
+  if (user == ~0u) user = sys::effective_user();
+  return user;
+}
+
+void status_in(int folder, const char* name, PathStatus* status) {
+  *status = {EntryKind::kMissing, 0, 0, 0, 0};
   sys::FileStatus info;
-  // The listing says whether anything is there; only a stat says more.
-  if (!to_host_path(dos_path, host_path, kHostPathCapacity, &kind)) return status;
-  if (kind == EntryKind::kMissing || kind == EntryKind::kFolderMissing || sys::link_status(host_path, &info) != 0) {
-    status.kind = kind == EntryKind::kFolderMissing ? kind : EntryKind::kMissing;
-    return status;
-  }
-  // The file type bits of a mode are the listing's type byte, shifted.
-  unsigned type = (info.mode & S_IFMT) >> 12;
-  bool other = type != DT_REG && type != DT_DIR && type != DT_LNK;
-  status.kind = other ? EntryKind::kOther : static_cast<EntryKind>(type);
+  if (sys::status_at(folder, name, &info, AT_SYMLINK_NOFOLLOW | AT_EMPTY_PATH) != 0) return;
+  status->kind = static_cast<EntryKind>((info.mode & S_IFMT) >> 12);
+  status->owner = info.owner;
+  status->inode = info.inode;
   if (S_ISREG(info.mode)) {
-    status.modification_time = info.modification_time;
-    status.permissions = info.mode & 0777;
+    status->modification_time = info.modification_time;
+    status->permissions = info.mode & 0777;
   }
-  return status;
+}
+
+void query_path(const char* dos_path, PathStatus* status) {
+  const Leaf* leaf = walk_to_leaf(dos_path);
+  *status = {leaf ? EntryKind::kMissing : EntryKind::kFolderMissing, 0, 0, 0, 0};
+  // The listing says whether anything is there; only the system says more.
+  if (leaf && leaf->record != kNameMissing) status_in(leaf->folder, leaf->name, status);
 }
 
 FolderCheck check_folder(const char* dos_path) {
-  // Asked only while folders are being made, so a stat (which follows a
-  // link) is no burden.
-  char host_path[kHostPathCapacity];
-  EntryKind kind;
-  sys::FileStatus status;
-  if (!to_host_path(dos_path, host_path, kHostPathCapacity, &kind) || kind == EntryKind::kMissing ||
-      kind == EntryKind::kFolderMissing || sys::status(host_path, &status) != 0)
-    return FolderCheck::kMissing;
-  return S_ISDIR(status.mode) ? FolderCheck::kFolder : FolderCheck::kNotFolder;
+  const Leaf* leaf = walk_to_leaf(dos_path);
+  return leaf ? enter_leaf(leaf->record, false) : FolderCheck::kNotFolder;
 }
 
 bool make_directory(const char* dos_path) {
-  char host_path[kHostPathCapacity];
-  if (!to_host_path(dos_path, host_path, kHostPathCapacity)) return false;
-  if (sys::make_directory(host_path, 0777) != 0) return false;  // the umask decides the rest
-  note_made(host_path, EntryKind::kDirectory);
-  return true;
+  const Leaf* leaf = walk_to_leaf(dos_path);
+  if (leaf == nullptr || leaf->length > 255) return false;
+  int made = sys::make_directory_at(leaf->folder, leaf->name, 0777);  // the umask decides the rest
+  if (made != 0 && made != -EEXIST) return false;
+  // A new folder is known to be empty. One made meanwhile by someone else is
+  // entered only as the walk would enter it.
+  uint32_t record = kNoListing;
+  if (made == 0) record = add_name(leaf->record == kNameMissing ? leaf->listing : kNoListing, leaf->name, leaf->length, true);
+  return enter_leaf(record, made == 0) == FolderCheck::kFolder;
 }
 
 }  // namespace ruvedi::platform

@@ -1,31 +1,49 @@
 // File services on DOS paths: every path given here is in DOS spelling and is
-// mapped to the host path (see dos_path.h) before use.
+// walked folder by folder (folder_walk.h) before use.
 #pragma once
+#include <dirent.h>
+
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/directory_cache.h"
-
 namespace ruvedi::platform {
+
+// What stands at a path: the file type byte of a folder listing (the file
+// type bits of a mode, shifted), any other value being "other" (a FIFO, a
+// socket, a device: kOther stands for them all); or nothing. kFolderMissing:
+// a folder on the way is missing (or is no folder), which the program would
+// have to make.
+enum class EntryKind : uint8_t {
+  kOther = DT_FIFO,
+  kDirectory = DT_DIR,
+  kFile = DT_REG,
+  kLink = DT_LNK,
+  kFolderMissing = 0xFE,
+  kMissing = 0xFF,
+};
 
 // What stands at a path, looked at without following a link there.
 struct PathStatus {
-  // kMissing (in a folder that exists), kFolderMissing (a folder on the way
-  // may have to be made), kFile, kDirectory, kLink or kOther.
   EntryKind kind;
-  int64_t modification_time;  // a regular file's, in seconds since the epoch; 0 for anything else
+  uint32_t owner;  // user ID
   unsigned permissions;  // a regular file's permission bits (0777); 0 for anything else
+  int64_t modification_time;  // a regular file's, in seconds since the epoch; 0 for anything else
+  uint64_t inode;  // 0 when nothing is there: another inode is another file
 };
-// A DOS path maps to a host path of the same length or shorter; the margin
-// covers every path the program can form.
-inline constexpr size_t kHostPathCapacity = 1024;
-// Costs no system call when the folder listing says nothing is there, one
-// lstat otherwise.
-PathStatus query_path(const char* dos_path);
+// Costs no system call when the folder's listing says nothing is there, one
+// fstatat otherwise.
+void query_path(const char* dos_path, PathStatus* status);
+// What stands at name in the open folder, asked of the system now; name ""
+// is the file open as folder.
+void status_in(int folder, const char* name, PathStatus* status);
 
-// A folder on the way to a file: links made by the user are followed.
+// A folder on the way to a file: links are followed as folder_walk.h says.
 enum class FolderCheck { kMissing, kFolder, kNotFolder };
 FolderCheck check_folder(const char* dos_path);
+// Makes the folder, or finds one made meanwhile; false when no folder stands there.
 bool make_directory(const char* dos_path);
+
+// The effective user ID of the program.
+uint32_t running_user();
 
 }  // namespace ruvedi::platform

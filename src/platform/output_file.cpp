@@ -1,22 +1,29 @@
 // The output file as a temporary file renamed over its target.
 //
 // Life of one output, in system calls, for a new file in a folder the program
-// already knows: open (O_CREAT|O_EXCL|O_NOFOLLOW, so nothing existing is ever
-// opened, a link included), the writes, futimens, at most one fchmod, close,
-// rename. Each write reaches the file before output_write returns, so a full
-// disk shows after the progress display of the bytes that did not fit, never
-// after a later one or the verdict. The temporary file sits beside the target as
+// already knows: openat (O_CREAT|O_EXCL|O_NOFOLLOW, so nothing existing is
+// ever opened, a link included), the writes, futimens, close, renameat2
+// (RENAME_NOREPLACE). Every name is reached from the descriptor of the
+// target's folder, which the walk keeps open (folder_walk.h) until the output
+// is finished or discarded. Each write reaches the file before output_write
+// returns, so a full disk shows after the progress display of the bytes that
+// did not fit, never after a later one or the verdict. The temporary file sits
+// beside the target as
 //   .NAME.ruvedi-XXXXXX
 // (NAME cut to 230 bytes, X six letters a-p), so that a run killed
 // outright leaves one file whose name says what it is. Every other way out
 // goes through output_discard, which removes it.
 //
-// Permissions: a new file gets what the system gives (0666 less the umask);
-// a replaced file keeps the permissions of the file it replaces. Then the
-// DOS read-only attribute, when the entry has one, clears every write
-// permission or gives the owner write permission back. The mode is passed to
-// open, so the fchmod is needed only when the umask takes away a bit that
-// must stay.
+// A file to be replaced is looked at again (fstatat) right before the rename;
+// when another file stands there by then, or anything where nothing stood, the
+// caller is told (kChanged) and decides again. Between that look and the
+// rename only a replacement of the very same name can slip in, which the
+// system offers no way to exclude.
+//
+// Permissions: see output_file.h. They are decided by what stood at the path
+// when the output was opened; a file that stands there only later (see
+// kChanged) never gives the new file its bits. The mode is passed to openat,
+// so fchmod is needed only when the umask takes away a bit that must stay.
 #include "platform/output_file.h"
 
 #include <fcntl.h>
@@ -26,9 +33,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/directory_cache.h"
-#include "platform/dos_path.h"
 #include "platform/files.h"
+#include "platform/folder_listings.h"
+#include "platform/folder_walk.h"
 #include "platform/system_calls.h"
 
 namespace ruvedi::platform {
@@ -41,8 +48,11 @@ constexpr size_t kMaxNameInTemporary = 230;  // with ".", ".ruvedi-XXXXXX" withi
 constexpr char kTemporaryMark[] = ".ruvedi-";
 
 int output_fd = -1;
-char target_path[kHostPathCapacity];
-char temporary_path[kHostPathCapacity + 32];  // empty when there is no temporary file
+int output_folder;        // the descriptor of the target's folder
+uint32_t output_listing;  // its listing (folder_listings.h), where the new name is added
+char target_name[kLongestName + 1];
+size_t target_length;
+char temporary_name[kLongestName + 1];  // empty when there is no temporary file
 unsigned final_mode;
 bool mode_needs_setting;
 uint8_t mask_buffer[kMaskBufferSize];
@@ -82,61 +92,67 @@ bool write_all(const uint8_t* bytes, size_t count) {
   return true;
 }
 
-// True when the system can hold every component of the host path and the
-// last one is there (no trailing '/', not empty). The temporary file's name
-// is cut short and would be made all the same: without this check such an
-// entry would be decoded in full only to fail at the rename.
-bool is_holdable(const char* host_path) {
-  size_t length = 0;
-  for (const char* p = host_path;; ++p) {
-    if (*p != '/' && *p != 0) {
-      ++length;
-      continue;
+// Only a missing file, a file or a link is replaced: a folder, FIFO, socket
+// or device is never opened. DOS refuses to open a read-only file; so does
+// this program, also for root, whom the system would let write anything.
+bool is_refused(const PathStatus& target) {
+  EntryKind kind = target.kind;
+  if (kind == EntryKind::kFile) return !(target.permissions & S_IWUSR);
+  return kind != EntryKind::kLink && kind < EntryKind::kFolderMissing;
+}
+
+// Puts the temporary file in place of a missing target without replacing
+// anything that appeared meanwhile: -EEXIST then.
+int place_new() {
+  int placed = sys::rename_no_replace(output_folder, temporary_name, target_name);
+  if (placed == -ENOSYS || placed == -EINVAL) {
+    // Before Linux 3.15, or on a file system that cannot: a second name,
+    // which never replaces, then the temporary one goes. A file system
+    // without hard links leaves only the rename.
+    placed = sys::link_at(output_folder, temporary_name, target_name);
+    if (placed == 0) {
+      sys::unlink_at(output_folder, temporary_name);
+    } else if (placed != -EEXIST) {
+      placed = sys::rename_at(output_folder, temporary_name, target_name);
     }
-    if (length > kLongestName) return false;
-    if (*p == 0) return length != 0;
-    length = 0;
   }
+  return placed;
 }
 
 // Creates the temporary file beside the target with the given mode.
 bool create_temporary(unsigned mode) {
-  const char* slash = strrchr(target_path, '/');
-  size_t leaf = slash ? static_cast<size_t>(slash - target_path) + 1 : 0;
-  size_t name_length = strlen(target_path + leaf);
-  if (name_length > kMaxNameInTemporary) name_length = kMaxNameInTemporary;
-  memcpy(temporary_path, target_path, leaf);
-  char* at = temporary_path + leaf;
+  size_t name_length = target_length < kMaxNameInTemporary ? target_length : kMaxNameInTemporary;
+  char* at = temporary_name;
   *at++ = '.';
-  memcpy(at, target_path + leaf, name_length);
+  memcpy(at, target_name, name_length);
   at += name_length;
   memcpy(at, kTemporaryMark, sizeof kTemporaryMark - 1);
   at += sizeof kTemporaryMark - 1;
   for (int attempt = 0; attempt < 100; ++attempt) {
     put_letters(at);
-    output_fd = sys::open(temporary_path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
+    output_fd = sys::open_at(output_folder, temporary_name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
     if (output_fd >= 0) return true;
     if (output_fd != -EEXIST) break;
   }
-  temporary_path[0] = 0;
+  temporary_name[0] = 0;
   return false;
 }
 
 }  // namespace
 
 bool output_open(const char* dos_path, const PathStatus& target, ReadOnly read_only) {
-  if (!to_host_path(dos_path, target_path, kHostPathCapacity) || !is_holdable(target_path)) return false;
-  // Only a missing file, a file or a link is replaced: a folder, FIFO,
-  // socket or device is never opened.
-  if (target.kind == EntryKind::kDirectory || target.kind == EntryKind::kOther) return false;
+  const Leaf* leaf = walk_to_leaf(dos_path);
+  // A name the system cannot hold (too long, empty: a trailing separator):
+  // the temporary file's name is cut short and would be made all the same,
+  // so without this check such an entry would be decoded in full only to
+  // fail at the rename.
+  if (leaf == nullptr || leaf->length == 0 || leaf->length > kLongestName || is_refused(target)) return false;
+  output_folder = leaf->folder;
+  output_listing = leaf->record == kNameMissing ? leaf->listing : kNoListing;
+  target_length = leaf->length;
+  memcpy(target_name, leaf->name, target_length + 1);
   unsigned mask = current_umask();
-  unsigned mode = 0666 & ~mask;
-  if (target.kind == EntryKind::kFile) {
-    // DOS refuses to open a read-only file; so does this program, also for
-    // root, whom the system would let write anything.
-    if (!(target.permissions & S_IWUSR)) return false;
-    mode = target.permissions;
-  }
+  unsigned mode = target.kind == EntryKind::kFile && target.owner == running_user() ? target.permissions : 0666 & ~mask;
   if (read_only == ReadOnly::kSet) mode &= ~static_cast<unsigned>(S_IWUSR | S_IWGRP | S_IWOTH);
   if (read_only == ReadOnly::kClear) mode |= S_IWUSR;
   final_mode = mode;
@@ -158,28 +174,48 @@ bool output_write(const uint8_t* bytes, size_t count, uint8_t keep_bits) {
   return true;
 }
 
-OutputEnd output_finish(int64_t modification_time) {
+OutputEnd output_finish(int64_t modification_time, PathStatus& target) {
   // A failure to set the date-time or the mode is not reported, as on DOS.
-  sys::set_file_time(output_fd, modification_time);
-  if (mode_needs_setting) sys::change_descriptor_mode(output_fd, final_mode);
-  int closed = sys::close(output_fd);
-  output_fd = -1;
-  if (closed != 0) return OutputEnd::kWriteFailed;
-
-  if (sys::rename(temporary_path, target_path) != 0) {
+  if (output_fd >= 0) sys::set_file_time(output_fd, modification_time);
+  bool replacing = target.kind != EntryKind::kMissing && target.kind != EntryKind::kFolderMissing;
+  if (replacing) {
+    // Another file, or the same one written meanwhile (a file system may
+    // give a new file the inode of one just deleted).
+    PathStatus before = target;
+    status_in(output_folder, target_name, &target);
+    if (target.kind != before.kind || target.inode != before.inode ||
+        target.modification_time != before.modification_time)
+      return OutputEnd::kChanged;
+    if (is_refused(target)) {  // made read-only meanwhile
+      output_discard();
+      return OutputEnd::kNotReplaced;
+    }
+  }
+  if (output_fd >= 0) {
+    if (mode_needs_setting) sys::change_descriptor_mode(output_fd, final_mode);
+    int closed = sys::close(output_fd);
+    output_fd = -1;
+    if (closed != 0) return OutputEnd::kWriteFailed;
+  }
+  int placed = replacing ? sys::rename_at(output_folder, temporary_name, target_name) : place_new();
+  if (placed == -EEXIST) {
+    status_in(output_folder, target_name, &target);
+    return OutputEnd::kChanged;
+  }
+  if (placed != 0) {
     output_discard();
     return OutputEnd::kNotReplaced;
   }
-  temporary_path[0] = 0;
-  note_made(target_path, EntryKind::kFile);
+  temporary_name[0] = 0;
+  if (output_listing != kNoListing) add_name(output_listing, target_name, target_length, false);
   return OutputEnd::kReplaced;
 }
 
 void output_discard() {
   if (output_fd >= 0) sys::close(output_fd);
   output_fd = -1;
-  if (temporary_path[0] != 0) sys::unlink(temporary_path);
-  temporary_path[0] = 0;
+  if (temporary_name[0] != 0) sys::unlink_at(output_folder, temporary_name);
+  temporary_name[0] = 0;
 }
 
 }  // namespace ruvedi::platform

@@ -1,7 +1,9 @@
 // The output file of the entry being extracted. Its bytes go to a new
 // temporary file in the target's folder, which replaces the target only when
 // it is complete, so an existing file is never lost to a half-written one and
-// a link at the target path is replaced, never written through.
+// a link at the target path is replaced, never written through. The folder is
+// the one walked to by descriptor when the output was opened: renaming or
+// swapping it afterwards moves the output with it, never elsewhere.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -30,11 +32,22 @@ bool output_write(const uint8_t* bytes, size_t count, uint8_t keep_bits = 0xFF);
 enum class OutputEnd {
   kReplaced,     // the complete file now stands at the target path
   kWriteFailed,  // the system would not close the file; the temporary file is still there
-  kNotReplaced,  // the system refused the rename; the temporary file is gone, the target as it was
+  // Refused (what stands there now is no longer replaced, or the system
+  // refused the rename): the temporary file is gone, the target as it was.
+  kNotReplaced,
+  // Something other than target stands at the path now (it appeared,
+  // vanished or was swapped since target was looked at): target now says
+  // what, and nothing is placed. The caller applies its rules to it and
+  // calls again, or discards.
+  kChanged,
 };
 // Gives the file its modification time (seconds since the epoch) and
-// permissions on the open descriptor, closes it and renames it over the target.
-OutputEnd output_finish(int64_t modification_time);
+// permissions on the open descriptor, closes it and puts it in place of
+// target. Where target was missing, nothing that appeared meanwhile is ever
+// replaced (renameat2 with RENAME_NOREPLACE; before Linux 3.15, linkat); a
+// file to be replaced is looked at again first, so a listing that may be
+// stale is never the last word.
+OutputEnd output_finish(int64_t modification_time, PathStatus& target);
 // Closes and removes the temporary file; the target stays exactly as it was.
 // Safe to call at any time (it is part of every way out of the program).
 void output_discard();

@@ -97,6 +97,14 @@ void display_spelling(const char* host_path, char* path, size_t capacity) {
 
 }  // namespace
 
+void take_standard_descriptors() {
+  // open takes the lowest free number: one from 3 up means 0 to 2 are taken.
+  int descriptor;
+  while ((descriptor = sys::open("/dev/null", O_PATH, 0)) >= 0 && descriptor < 3) {
+  }
+  if (descriptor >= 0) sys::close(descriptor);
+}
+
 void own_program_path(char* path, size_t capacity, const char* first_argument) {
   own_host_path = nullptr;
   from_process_image = false;

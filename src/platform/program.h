@@ -7,6 +7,13 @@ namespace ruvedi::platform {
 // When set (by ruvedi-host), the program's own file is this path instead of the executable.
 extern const char* own_file_override;
 
+// Makes sure descriptors 0, 1 and 2 are taken before anything is opened:
+// one left closed by whoever started the program gets the null device, open
+// as a path only, so reads and writes there still fail as on a closed one.
+// Otherwise the program's own file or an output file could take its number,
+// and console text would go into it.
+void take_standard_descriptors();
+
 // Finds the program's own file and keeps its host path for open_own_file:
 // /proc/self/exe when the system has it; otherwise the first argument as
 // given when it holds a '/', else the first match along PATH. Fills path with

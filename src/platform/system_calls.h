@@ -7,6 +7,12 @@
 //
 // Like the kernel, every call returns a negative error number (-ENOENT, ...)
 // on failure. Flag and error values are Linux's, from the system headers.
+//
+// Paths are reached through the *at calls (openat, newfstatat, mkdirat, ...),
+// from a folder's descriptor or from kCurrentFolder (AT_FDCWD): some machines
+// have no other form, and a descriptor keeps a folder the program walked
+// into from being swapped behind its back. Every call exists on Linux 3.2,
+// but renameat2, which came with 3.15 (see rename_no_replace).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -15,31 +21,48 @@ namespace ruvedi::sys {
 
 struct FileStatus {
   uint32_t mode;  // type and permission bits (S_IFMT, S_IWUSR, ...)
+  uint32_t owner;  // user ID
+  uint64_t inode;
   int64_t size;
   int64_t modification_time;  // seconds since the epoch
 };
 
+// The folder relative paths start from (AT_FDCWD).
+inline constexpr int kCurrentFolder = -100;
+
 long read(int descriptor, void* buffer, size_t count);
 long write(int descriptor, const void* buffer, size_t count);
-int open(const char* path, int flags, unsigned mode);
+// Every descriptor is opened close-on-exec.
+int open(const char* path, int flags, unsigned mode);  // from the current folder
+int open_at(int folder, const char* path, int flags, unsigned mode);
 int close(int descriptor);
 // lseek; whence is SEEK_SET or SEEK_CUR.
 int64_t seek(int descriptor, int64_t offset, int whence);
 int duplicate(int descriptor);
 int duplicate_to(int descriptor, int target);
 
-int status(const char* path, FileStatus* status);       // follows links
-int link_status(const char* path, FileStatus* status);  // does not
+int status(const char* path, FileStatus* status);  // from the current folder, following links
+// flags: AT_SYMLINK_NOFOLLOW, AT_EMPTY_PATH (path "": the file open as folder).
+int status_at(int folder, const char* path, FileStatus* status, int flags);
 int descriptor_status(int descriptor, FileStatus* status);
-int make_directory(const char* path, unsigned mode);
-int unlink(const char* path);
+int make_directory_at(int folder, const char* path, unsigned mode);
+int unlink_at(int folder, const char* path);
 int change_descriptor_mode(int descriptor, unsigned mode);
 // Sets the file-mode creation mask; returns the one before (it cannot fail).
 unsigned set_umask(unsigned mask);
-int rename(const char* from, const char* to);
+// Both names in the same folder. rename_at replaces what stands at to.
+int rename_at(int folder, const char* from, const char* to);
+// Never replaces: -EEXIST when something stands at to. -ENOSYS on a kernel
+// older than 3.15, -EINVAL on a file system that cannot do it.
+int rename_no_replace(int folder, const char* from, const char* to);
+// A second name for the file at from (links are not followed); -EEXIST as above.
+int link_at(int folder, const char* from, const char* to);
 // Sets access and modification time of an open file.
 int set_file_time(int descriptor, int64_t seconds);
-long read_link(const char* path, char* buffer, size_t capacity);
+long read_link(const char* path, char* buffer, size_t capacity);  // from the current folder
+long read_link_at(int folder, const char* path, char* buffer, size_t capacity);
+// The effective user ID.
+uint32_t effective_user();
 // Fills buffer with directory records of an open directory (O_DIRECTORY) in
 // the kernel's 64-bit layout (see DirectoryRecord); 0 at the end.
 long read_directory(int descriptor, void* buffer, size_t capacity);

@@ -2,10 +2,11 @@
 // and no C library in between. This file is the same for every machine; the
 // machine's file (x86_64.h, aarch64.h) gives the system call instruction, the
 // kernel's struct stat, the signal-return path and the process entry. Only the
-// generic calls are used (openat, newfstatat, ... with AT_FDCWD for a path of
-// the current folder), so each exists on every 64-bit Linux machine: on
-// x86-64 since 2.6.16, well before the oldest kernel the stub aims at there
-// (3.2), and on aarch64 since its first kernel, 3.7. The call numbers are the
+// generic calls are used (openat, newfstatat, ... from a folder's descriptor,
+// or AT_FDCWD for a path of the current folder), so each exists on every
+// 64-bit Linux machine: on x86-64 since 2.6.39, before the oldest kernel the
+// stub aims at there (3.2), and on aarch64 since its first kernel, 3.7; but
+// renameat2 (3.15), whose absence its callers handle. The call numbers are the
 // machine's own, from the system's <sys/syscall.h>.
 #include "platform/system_calls.h"
 
@@ -34,6 +35,8 @@ long address(const void* pointer) { return reinterpret_cast<long>(pointer); }
 int fill_status(long result, const KernelStat& from, FileStatus* to) {
   if (result < 0) return static_cast<int>(result);
   to->mode = from.mode;
+  to->owner = from.user;
+  to->inode = from.inode;
   to->size = from.size;
   to->modification_time = static_cast<int64_t>(from.modification_time);
   return 0;
@@ -64,9 +67,10 @@ long read(int descriptor, void* buffer, size_t count) {
 long write(int descriptor, const void* buffer, size_t count) {
   return call(SYS_write, descriptor, address(buffer), static_cast<long>(count));
 }
-int open(const char* path, int flags, unsigned mode) {
-  return static_cast<int>(call(SYS_openat, AT_FDCWD, address(path), flags | O_CLOEXEC, mode));
+int open_at(int folder, const char* path, int flags, unsigned mode) {
+  return static_cast<int>(call(SYS_openat, folder, address(path), flags | O_CLOEXEC, mode));
 }
+int open(const char* path, int flags, unsigned mode) { return open_at(kCurrentFolder, path, flags, mode); }
 int close(int descriptor) { return static_cast<int>(call(SYS_close, descriptor)); }
 int64_t seek(int descriptor, int64_t offset, int whence) { return call(SYS_lseek, descriptor, offset, whence); }
 int duplicate(int descriptor) { return static_cast<int>(call(SYS_dup, descriptor)); }
@@ -80,28 +84,31 @@ int duplicate_to(int descriptor, int target) {
 #endif
 }
 
-int status(const char* path, FileStatus* status) {
+int status_at(int folder, const char* path, FileStatus* status, int flags) {
   KernelStat st;
-  return fill_status(call(SYS_newfstatat, AT_FDCWD, address(path), address(&st), 0), st, status);
+  return fill_status(call(SYS_newfstatat, folder, address(path), address(&st), flags), st, status);
 }
-int link_status(const char* path, FileStatus* status) {
-  KernelStat st;
-  return fill_status(call(SYS_newfstatat, AT_FDCWD, address(path), address(&st), AT_SYMLINK_NOFOLLOW), st, status);
-}
+int status(const char* path, FileStatus* status) { return status_at(kCurrentFolder, path, status, 0); }
 int descriptor_status(int descriptor, FileStatus* status) {
   KernelStat st;
   return fill_status(call(SYS_fstat, descriptor, address(&st)), st, status);
 }
-int make_directory(const char* path, unsigned mode) {
-  return static_cast<int>(call(SYS_mkdirat, AT_FDCWD, address(path), mode));
+int make_directory_at(int folder, const char* path, unsigned mode) {
+  return static_cast<int>(call(SYS_mkdirat, folder, address(path), mode));
 }
-int unlink(const char* path) { return static_cast<int>(call(SYS_unlinkat, AT_FDCWD, address(path), 0)); }
+int unlink_at(int folder, const char* path) { return static_cast<int>(call(SYS_unlinkat, folder, address(path), 0)); }
 int change_descriptor_mode(int descriptor, unsigned mode) {
   return static_cast<int>(call(SYS_fchmod, descriptor, mode));
 }
 unsigned set_umask(unsigned mask) { return static_cast<unsigned>(call(SYS_umask, mask)); }
-int rename(const char* from, const char* to) {
-  return static_cast<int>(call(SYS_renameat, AT_FDCWD, address(from), AT_FDCWD, address(to)));
+int rename_at(int folder, const char* from, const char* to) {
+  return static_cast<int>(call(SYS_renameat, folder, address(from), folder, address(to)));
+}
+int rename_no_replace(int folder, const char* from, const char* to) {
+  return static_cast<int>(call(SYS_renameat2, folder, address(from), folder, address(to), 1 /* RENAME_NOREPLACE */));
+}
+int link_at(int folder, const char* from, const char* to) {
+  return static_cast<int>(call(SYS_linkat, folder, address(from), folder, address(to), 0));
 }
 
 int set_file_time(int descriptor, int64_t seconds) {
@@ -109,9 +116,15 @@ int set_file_time(int descriptor, int64_t seconds) {
   return static_cast<int>(call(SYS_utimensat, descriptor, 0, address(times), 0));
 }
 
-long read_link(const char* path, char* buffer, size_t capacity) {
-  return call(SYS_readlinkat, AT_FDCWD, address(path), address(buffer), static_cast<long>(capacity));
+long read_link_at(int folder, const char* path, char* buffer, size_t capacity) {
+  return call(SYS_readlinkat, folder, address(path), address(buffer), static_cast<long>(capacity));
 }
+long read_link(const char* path, char* buffer, size_t capacity) {
+  return read_link_at(kCurrentFolder, path, buffer, capacity);
+}
+
+// geteuid takes no argument; the one passed is not read.
+uint32_t effective_user() { return static_cast<uint32_t>(call(SYS_geteuid, 0)); }
 
 long read_directory(int descriptor, void* buffer, size_t capacity) {
   return call(SYS_getdents64, descriptor, address(buffer), static_cast<long>(capacity));

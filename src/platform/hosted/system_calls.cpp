@@ -1,7 +1,8 @@
 // The system calls through the host's C library, for ruvedi-host and the
 // tests: the same interface as the stub's own calls, so the code above it is
-// the stub's code. errno becomes the negative return value. One fault switch
-// for the tests lives here (see read_directory), out of the stub's reach.
+// the stub's code. errno becomes the negative return value. The fault switches
+// for the tests live here (see read_directory and rename_no_replace), out of
+// the stub's reach.
 #include "platform/system_calls.h"
 
 #include <fcntl.h>
@@ -28,6 +29,8 @@ long result_of(long value) { return value < 0 ? -errno : value; }
 
 void fill_status(const struct stat& from, FileStatus* to) {
   to->mode = from.st_mode;
+  to->owner = from.st_uid;
+  to->inode = from.st_ino;
   to->size = from.st_size;
   to->modification_time = from.st_mtime;
 }
@@ -53,27 +56,23 @@ long read(int descriptor, void* buffer, size_t count) { return result_of(::read(
 long write(int descriptor, const void* buffer, size_t count) {
   return result_of(::write(descriptor, buffer, count));
 }
-int open(const char* path, int flags, unsigned mode) {
-  return static_cast<int>(result_of(::open(path, flags | O_CLOEXEC, mode)));
+int open_at(int folder, const char* path, int flags, unsigned mode) {
+  return static_cast<int>(result_of(::openat(folder, path, flags | O_CLOEXEC, mode)));
 }
+int open(const char* path, int flags, unsigned mode) { return open_at(kCurrentFolder, path, flags, mode); }
 int close(int descriptor) { return static_cast<int>(result_of(::close(descriptor))); }
 int64_t seek(int descriptor, int64_t offset, int whence) { return result_of(::lseek(descriptor, offset, whence)); }
 int duplicate(int descriptor) { return static_cast<int>(result_of(::dup(descriptor))); }
 int duplicate_to(int descriptor, int target) { return static_cast<int>(result_of(::dup2(descriptor, target))); }
 
-int status(const char* path, FileStatus* status) {
+int status_at(int folder, const char* path, FileStatus* status, int flags) {
   struct stat st;
-  if (::stat(path, &st) != 0) return -errno;
+  if (::fstatat(folder, path, &st, flags) != 0) return -errno;
   fill_status(st, status);
   return 0;
 }
 
-int link_status(const char* path, FileStatus* status) {
-  struct stat st;
-  if (::lstat(path, &st) != 0) return -errno;
-  fill_status(st, status);
-  return 0;
-}
+int status(const char* path, FileStatus* status) { return status_at(kCurrentFolder, path, status, 0); }
 
 int descriptor_status(int descriptor, FileStatus* status) {
   struct stat st;
@@ -82,13 +81,30 @@ int descriptor_status(int descriptor, FileStatus* status) {
   return 0;
 }
 
-int make_directory(const char* path, unsigned mode) { return static_cast<int>(result_of(::mkdir(path, mode))); }
-int unlink(const char* path) { return static_cast<int>(result_of(::unlink(path))); }
+int make_directory_at(int folder, const char* path, unsigned mode) {
+  return static_cast<int>(result_of(::mkdirat(folder, path, mode)));
+}
+int unlink_at(int folder, const char* path) { return static_cast<int>(result_of(::unlinkat(folder, path, 0))); }
 int change_descriptor_mode(int descriptor, unsigned mode) {
   return static_cast<int>(result_of(::fchmod(descriptor, mode)));
 }
 unsigned set_umask(unsigned mask) { return ::umask(mask); }
-int rename(const char* from, const char* to) { return static_cast<int>(result_of(::rename(from, to))); }
+int rename_at(int folder, const char* from, const char* to) {
+  return static_cast<int>(result_of(::renameat(folder, from, folder, to)));
+}
+
+// A fault for the tests, which cannot run on a kernel older than 3.15: with
+// RUVEDI_HOST_NO_RENAME_NOREPLACE=1 in the environment, renameat2 is missing
+// (ENOSYS), so the fallback of older kernels is taken.
+int rename_no_replace(int folder, const char* from, const char* to) {
+  static const bool missing = std::getenv("RUVEDI_HOST_NO_RENAME_NOREPLACE") != nullptr;
+  if (missing) return -ENOSYS;
+  return static_cast<int>(result_of(::syscall(SYS_renameat2, folder, from, folder, to, 1 /* RENAME_NOREPLACE */)));
+}
+
+int link_at(int folder, const char* from, const char* to) {
+  return static_cast<int>(result_of(::linkat(folder, from, folder, to, 0)));
+}
 
 int set_file_time(int descriptor, int64_t seconds) {
   struct timespec times[2];
@@ -98,9 +114,14 @@ int set_file_time(int descriptor, int64_t seconds) {
   return static_cast<int>(result_of(::futimens(descriptor, times)));
 }
 
-long read_link(const char* path, char* buffer, size_t capacity) {
-  return result_of(::readlink(path, buffer, capacity));
+long read_link_at(int folder, const char* path, char* buffer, size_t capacity) {
+  return result_of(::readlinkat(folder, path, buffer, capacity));
 }
+long read_link(const char* path, char* buffer, size_t capacity) {
+  return read_link_at(kCurrentFolder, path, buffer, capacity);
+}
+
+uint32_t effective_user() { return ::geteuid(); }
 
 // A fault for the tests, which cannot make a real file system fail part way
 // through a folder listing: with RUVEDI_HOST_LISTING_READS=N in the
