@@ -97,8 +97,10 @@ PackSummary pack_archive(const PackOptions& options, std::span<const uint8_t> st
   std::string comment = archive_comment(options);
   uint32_t timestamp = archive_timestamp();
 
-  std::vector<InputEntry> entries =
-      collect_inputs(options.inputs, options.output, options.exclude_globs);
+  WalkOptions walk;
+  walk.follow_links = options.follow_links;
+  walk.large_files_in_parts = !options.dos;
+  std::vector<InputEntry> entries = collect_inputs(options.inputs, options.output, options.exclude_globs, walk);
   for (const std::string& clash : check_name_clashes(entries)) {
     if (!options.allow_case_clashes) throw PackError(clash + " (--allow-case-clashes packs them)");
     if (options.verbosity != Verbosity::kQuiet)
@@ -108,8 +110,10 @@ PackSummary pack_archive(const PackOptions& options, std::span<const uint8_t> st
   check_existing_output(options.output, options.force);
 
   PackSummary summary;
-  summary.entries = entries.size();
-  for (const InputEntry& entry : entries) summary.original_bytes += entry.size;
+  for (const InputEntry& entry : entries) {
+    summary.entries += part_count(entry.size);
+    summary.original_bytes += entry.size;
+  }
 
   ProgressBar progress(summary.original_bytes,
                        options.verbosity != Verbosity::kQuiet && isatty(STDERR_FILENO));
@@ -123,7 +127,9 @@ PackSummary pack_archive(const PackOptions& options, std::span<const uint8_t> st
   }
 
   ArchiveWriter writer([&output](std::span<const uint8_t> bytes) { output.write(bytes); });
-  writer.write_main_header(main_header_fields(base_name_of(options.output), timestamp, comment));
+  HeaderFields main_header = main_header_fields(base_name_of(options.output), timestamp, comment);
+  if (options.run_command) add_command_record(main_header, *options.run_command, options.temporary_folder);
+  writer.write_main_header(main_header);
 
   EntryPipeline pipeline(options, writer, output, progress);
   summary.packed_bytes = pipeline.write_all(entries);
