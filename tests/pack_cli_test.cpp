@@ -226,6 +226,7 @@ std::string not_an_archive(const std::string& output) {
 }
 
 std::string long_name() { return "d/" + std::string(255, 'a') + "/" + std::string(254, 'b'); }
+std::string long_part_name() { return "d/" + std::string(250, 'a') + "/" + std::string(253, 'b'); }
 
 std::vector<Refusal> refusals() {
   auto input_folder = [](const fs::path& dir) {
@@ -289,6 +290,44 @@ std::vector<Refusal> refusals() {
        {"--dos", "out.run", "big.bin"}, 1,
        "big.bin is 4 GiB or larger; an entry holds at most 4294967295 bytes (without --dos it is "
        "packed in parts)\n"},
+      // The later parts of a large file are entries of their own: their names
+      // must be free, and fit.
+      {"PartNameTaken",
+       [](const fs::path& dir) {
+         fs::create_directories(dir / "in");
+         write_file(dir / "in/big.bin", "");
+         fs::resize_file(dir / "in/big.bin", 4294967296ull);
+         write_file(dir / "in/big.bin.part2", "x");
+       },
+       {"out.run", "in"}, 1,
+       "two inputs would both be stored as in/big.bin.part2: in/big.bin (part 2) and in/big.bin.part2\n"},
+      {"PartNameTakenInAnotherCase",
+       [](const fs::path& dir) {
+         fs::create_directories(dir / "in");
+         write_file(dir / "in/big.bin", "");
+         fs::resize_file(dir / "in/big.bin", 4294967296ull);
+         write_file(dir / "in/BIG.BIN.PART2", "x");
+       },
+       {"out.run", "in"}, 1,
+       "in/BIG.BIN.PART2 and in/big.bin.part2 differ only in letter case; extracted, one would "
+       "overwrite the other (--allow-case-clashes packs them)\n"},
+      {"PartNameTooLong",  // 506 bytes: NAME.part2 would be 512
+       [](const fs::path& dir) {
+         const fs::path big = dir / long_part_name();
+         fs::create_directories(big.parent_path());
+         write_file(big, "");
+         fs::resize_file(big, 4294967296ull);
+       },
+       {"out.run", "d"}, 1,
+       "cannot store the parts of " + long_part_name() + ": its name is 512 bytes long; at most 511 fit\n"},
+      {"TempWithoutRun", input_folder, {"--temp", "out.run", "in"}, 2,
+       "--temp needs --run: it makes a folder for the command to run in\n" + kTry},
+      {"RunInAPlainArchive", input_folder, {"--dos", "--run", "./setup", "out.run", "in"}, 2,
+       "--run needs a record, and --dos writes none\n" + kTry},
+      {"EmptyCommand", input_folder, {"--run=", "out.run", "in"}, 2, "the command given to --run is empty\n" + kTry},
+      {"CommandTooLong", input_folder, {"--run", std::string(2048, 'c'), "out.run", "in"}, 2,
+       "the command given to --run is 2048 bytes long; at most 2047 fit\n" + kTry},
+      {"RunWithoutCommand", input_folder, {"out.run", "in", "--run"}, 2, "option '--run' needs a value\n" + kTry},
       {"NameOf512Bytes",
        [](const fs::path& dir) {
          fs::create_directories(dir / fs::path(long_name()).parent_path());

@@ -163,6 +163,29 @@ TEST(EntryHeader, FieldsOfFilesAndFolders) {
   EXPECT_EQ(entry_header(link, true, true).extended_headers.size(), 2u);
 }
 
+// Files of 4 GiB and more are stored in parts of 0xFFFF0000 bytes, the last
+// holding the rest; anything smaller stays one entry.
+TEST(LargeFileParts, CountAndNames) {
+  struct Case {
+    uint64_t size;
+    uint64_t parts;
+  };
+  const Case cases[] = {
+      {0, 1},
+      {0xFFFFFFFFull, 1},                // the largest entry
+      {0x100000000ull, 2},               // 4 GiB: 0xFFFF0000 and 0x10000
+      {2 * 0xFFFF0000ull, 2},
+      {2 * 0xFFFF0000ull + 1, 3},
+      {4608ull << 20, 2},                // 4.5 GiB
+      {1ull << 40, 257},                 // 1 TiB: 256 full parts and 256 * 64 KiB
+  };
+  for (const Case& c : cases) EXPECT_EQ(part_count(c.size), c.parts) << c.size;
+  EXPECT_EQ(kLargeFilePartSize % (64 << 10), 0u);
+  EXPECT_EQ(part_name("dir/disk.img", 1), "dir/disk.img");
+  EXPECT_EQ(part_name("dir/disk.img", 2), "dir/disk.img.part2");
+  EXPECT_EQ(part_name("disk", 257), "disk.part257");
+}
+
 TEST(TextGlobs, MatchTheStoredNameOrTheBaseName) {
   const std::vector<std::string> globs{"*.txt", "docs/*", "README"};
   struct Case {
