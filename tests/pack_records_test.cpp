@@ -399,8 +399,10 @@ TEST(PackRecords, APlainReaderSeesTheSameArchive) {
 
 // A sparse file (no disk used) packs at the fastest level to a few tens of
 // KiB; the parts must come out with their sizes, offsets and names, read in
-// bounded memory, the same for one thread and for three, and the extracting
-// program of today, which knows nothing of parts, tests each one's CRC.
+// bounded memory, each compressed on its own, and the extracting program of
+// today, which knows nothing of parts, tests each one's CRC. (The pieces of a
+// part are cut and queued as those of any file, whose output is the same for
+// every number of threads: parallel_pack_test.cpp.)
 TEST(PackRecords, AFileOf4Point5GiBIsStoredAsPartsInBoundedMemory) {
   TempDir dir;
   constexpr uint64_t kSize = 4608ull << 20;         // 4.5 GiB
@@ -413,22 +415,15 @@ TEST(PackRecords, AFileOf4Point5GiBIsStoredAsPartsInBoundedMemory) {
   set_time(dir / "in/disk.img", 1700000000, 1);
   write_file(dir / "in/disk.img.sha", "sum\n");  // sorts after the parts' first name
 
-  EnvironmentVariable epoch("SOURCE_DATE_EPOCH", "1700000000");
-  std::vector<Bytes> outputs;
-  for (const char* threads : {"-j1", "-j3"}) {
-    // The same OUTPUT name, which the main header holds.
-    RunResult packed = pack_in(dir.path(), {"-v", "-m3", threads, "out.run", "in"});
-    ASSERT_EQ(packed.exit_code, 0) << packed.err;
-    EXPECT_EQ(packed_names(packed.out),
-              (std::vector<std::string>{"in", "in/disk.img", "in/disk.img.part2", "in/disk.img.sha"}));
-    // A part held whole would take 4 GiB; each thread holds a few MiB.
-    EXPECT_LT(packed.peak_memory_kib, 512u << 10) << threads;
-    outputs.push_back(read_file(dir / "out.run"));
-  }
-  EXPECT_TRUE(outputs[0] == outputs[1]) << "one thread and three wrote different bytes";
+  RunResult packed = pack_in(dir.path(), {"-v", "-m3", "-j2", "out.run", "in"});
+  ASSERT_EQ(packed.exit_code, 0) << packed.err;
+  EXPECT_EQ(packed_names(packed.out),
+            (std::vector<std::string>{"in", "in/disk.img", "in/disk.img.part2", "in/disk.img.sha"}));
+  // A part held whole would take 4 GiB; each thread holds a few MiB.
+  EXPECT_LT(packed.peak_memory_kib, 512u << 10);
 
   const size_t at = std::max<size_t>(14000, fs::file_size(stub_program()));
-  const ArchiveContents archive = read_archive(outputs[0], at);
+  const ArchiveContents archive = read_archive(read_file(dir / "out.run"), at);
   ASSERT_EQ(archive.entries.size(), 4u);
   struct Part {
     std::string name;
@@ -452,6 +447,16 @@ TEST(PackRecords, AFileOf4Point5GiBIsStoredAsPartsInBoundedMemory) {
     EXPECT_EQ(records['A'].nanoseconds, 1u);
     EXPECT_FALSE(records.has('L'));
   }
+
+  // Each part is an entry of its own, compressed from its own start: the
+  // second compresses exactly as a file of its size does.
+  fs::create_directories(dir / "alone");
+  write_file(dir / "alone/tail.img", "");
+  fs::resize_file(dir / "alone/tail.img", kSecond);
+  const ArchiveContents alone = packed_archive(dir.path(), {"-m3", "alone.vek", "alone/tail.img"});
+  ASSERT_EQ(alone.entries.size(), 1u);
+  EXPECT_EQ(alone.entries[0].file_crc, archive.entries[2].file_crc);
+  EXPECT_TRUE(alone.entries[0].data == archive.entries[2].data);
 
   RunOptions in_dir;
   in_dir.cwd = dir.path();
