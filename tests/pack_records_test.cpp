@@ -26,10 +26,11 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-RunResult pack_in(const fs::path& cwd, std::vector<std::string> args) {
+RunResult pack_in(const fs::path& cwd, std::vector<std::string> args, int timeout_seconds = 60) {
   args.insert(args.begin(), pack_program().string());
   RunOptions options;
   options.cwd = cwd;
+  options.timeout_seconds = timeout_seconds;
   return run(args, options);
 }
 
@@ -404,6 +405,11 @@ TEST(PackRecords, APlainReaderSeesTheSameArchive) {
 // part are cut and queued as those of any file, whose output is the same for
 // every number of threads: parallel_pack_test.cpp.)
 TEST(PackRecords, AFileOf4Point5GiBIsStoredAsPartsInBoundedMemory) {
+#ifndef __OPTIMIZE__
+  // Built without optimisation (the debug and sanitizer presets), the packer
+  // takes some seven minutes to compress 4.5 GiB, beyond the test's time.
+  GTEST_SKIP() << "needs the optimised packer of the release build";
+#endif
   TempDir dir;
   constexpr uint64_t kSize = 4608ull << 20;         // 4.5 GiB
   constexpr uint64_t kFirst = 0xFFFF0000ull;        // 4 GiB - 64 KiB
@@ -415,7 +421,8 @@ TEST(PackRecords, AFileOf4Point5GiBIsStoredAsPartsInBoundedMemory) {
   set_time(dir / "in/disk.img", 1700000000, 1);
   write_file(dir / "in/disk.img.sha", "sum\n");  // sorts after the parts' first name
 
-  RunResult packed = pack_in(dir.path(), {"-v", "-m3", "-j2", "out.run", "in"});
+  // About 15 seconds of processor time: allow for a busy machine.
+  RunResult packed = pack_in(dir.path(), {"-v", "-m3", "-j2", "out.run", "in"}, 240);
   ASSERT_EQ(packed.exit_code, 0) << packed.err;
   EXPECT_EQ(packed_names(packed.out),
             (std::vector<std::string>{"in", "in/disk.img", "in/disk.img.part2", "in/disk.img.sha"}));
