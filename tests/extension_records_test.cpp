@@ -72,14 +72,16 @@ RecordVerdict check(const Bytes& bytes, uint8_t file_type, ExtensionRecord* reco
 
 TEST(ExtensionRecords, EachKindIsWrittenAsTheFormatGuideLaysItOut) {
   // 2024-01-01 00:00:00 UTC is 0x65920080; 123456789 is 0x075BCD15.
-  EXPECT_EQ(attributes(0755, 1704067200, 0), bytes_of({'R', 'V', 'A', 0xED, 0x01, 0x80, 0x00, 0x92, 0x65, 0x00}));
+  // The mode and the nanoseconds share one number: 0644 | 123456789 << 9 is
+  // 0x0EB79A2BA4, and 0600 | 999999999 << 9 is 0x773593FF80.
+  EXPECT_EQ(attributes(0755, 1704067200, 0), bytes_of({'R', 'V', 'A', 0x80, 0x00, 0x92, 0x65, 0x00, 0xED, 0x01}));
   EXPECT_EQ(attributes(0644, 1704067200, 123456789),
-            bytes_of({'R', 'V', 'A', 0xA4, 0x01, 0x80, 0x00, 0x92, 0x65, 0x00, 0x15, 0xCD, 0x5B, 0x07}));
+            bytes_of({'R', 'V', 'A', 0x80, 0x00, 0x92, 0x65, 0x00, 0xA4, 0x2B, 0x9A, 0xB7, 0x0E}));
   // Before 1970: two's complement over the five bytes.
   EXPECT_EQ(attributes(0600, -1, 999999999),
-            bytes_of({'R', 'V', 'A', 0x80, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xC9, 0x9A, 0x3B}));
+            bytes_of({'R', 'V', 'A', 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x80, 0xFF, 0x93, 0x35, 0x77}));
   // Set-ID and sticky bits are never written.
-  EXPECT_EQ(attributes(07777, 0, 0), bytes_of({'R', 'V', 'A', 0xFF, 0x01, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(attributes(07777, 0, 0), bytes_of({'R', 'V', 'A', 0, 0, 0, 0, 0, 0xFF, 0x01}));
   EXPECT_EQ(link_record(), bytes_of({'R', 'V', 'L'}));
   // The second part of a 4.5 GiB file: offset 0xFFFF0000, whole 0x120000000.
   EXPECT_EQ(part(0xFFFF0000ull, 0x120000000ull),
@@ -112,12 +114,16 @@ TEST(ExtensionRecords, AttributesComeBackAsWrittenAcrossTheWholeRange) {
   EXPECT_EQ(r.seconds, kMaxRecordSeconds);
   ASSERT_EQ(check(attributes(0, INT64_MIN, 0), kFile, &r), kRecordTrusted);
   EXPECT_EQ(r.seconds, kMinRecordSeconds);
-  // A reader takes the low nine bits of the mode and ignores the others.
-  ASSERT_EQ(check(raw('A', bytes_of({0xFF, 0xFF, 0, 0, 0, 0, 0})), kFile, &r), kRecordTrusted);
+  // The number after the seconds is the same in both widths: its low nine
+  // bits are the mode, the rest the nanoseconds (the writer uses two bytes
+  // only for none, but a reader takes what they say).
+  ASSERT_EQ(check(raw('A', bytes_of({0, 0, 0, 0, 0, 0xFF, 0xFF})), kFile, &r), kRecordTrusted);
   EXPECT_EQ(r.mode, 0777);
+  EXPECT_EQ(r.nanoseconds, 127u);
   // Nanoseconds written out as 0 are 0.
-  ASSERT_EQ(check(raw('A', bytes_of({0xA4, 1, 5, 0, 0, 0, 0, 0, 0, 0, 0})), kFolder, &r), kRecordTrusted);
+  ASSERT_EQ(check(raw('A', bytes_of({5, 0, 0, 0, 0, 0xA4, 1, 0, 0, 0})), kFolder, &r), kRecordTrusted);
   EXPECT_EQ(r.seconds, 5);
+  EXPECT_EQ(r.mode, 0644);
   EXPECT_EQ(r.nanoseconds, 0u);
 }
 
@@ -175,11 +181,12 @@ TEST(ExtensionRecords, FieldsOutOfRangeAreMalformed) {
     RecordVerdict verdict;
   };
   const Case cases[] = {
-      {"nanoseconds 999999999", raw('A', bytes_of({0, 0, 0, 0, 0, 0, 0, 0xFF, 0xC9, 0x9A, 0x3B})), kFile,
+      // 999999999 << 9 is 0x773593FE00; 1000000000 << 9 is 0x7735940000.
+      {"nanoseconds 999999999", raw('A', bytes_of({0, 0, 0, 0, 0, 0x00, 0xFE, 0x93, 0x35, 0x77})), kFile,
        kRecordTrusted},
-      {"nanoseconds 1000000000", raw('A', bytes_of({0, 0, 0, 0, 0, 0, 0, 0x00, 0xCA, 0x9A, 0x3B})), kFile,
+      {"nanoseconds 1000000000", raw('A', bytes_of({0, 0, 0, 0, 0, 0x00, 0x00, 0x94, 0x35, 0x77})), kFile,
        kRecordBad},
-      {"nanoseconds 0xFFFFFFFF", raw('A', bytes_of({0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF})), kFolder,
+      {"nanoseconds 2^31 - 1", raw('A', bytes_of({0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF})), kFolder,
        kRecordBad},
       {"part at the whole size", part(5, 5), kFile, kRecordBad},
       {"part beyond the whole size", part(6, 5), kFile, kRecordBad},
@@ -261,8 +268,8 @@ TEST(ExtensionRecordsFaults, OversizedRecordsAreRefusedWithoutBeingReadWhole) {
     huge.resize(65535, 'x');
     EXPECT_EQ(check(huge, g.file_type), kRecordBad) << g.label;
   }
-  // An A record of 8, 9 or 10 payload bytes is neither form.
-  for (int extra : {1, 2, 3}) {
+  // An A record of 8, 9 or 11 payload bytes is neither form.
+  for (int extra : {1, 2, 4}) {
     Bytes record = attributes(0644, 1, 0);
     record.insert(record.end(), static_cast<size_t>(extra), 0);
     EXPECT_EQ(check(record, kFile), kRecordBad) << extra;

@@ -165,7 +165,7 @@ TEST(PackRecords, ModesAndExactTimesOfFilesAndFolders) {
     EXPECT_EQ(records['A'].seconds, c.seconds);
     EXPECT_EQ(records['A'].nanoseconds, static_cast<uint32_t>(c.nanoseconds));
     // The nanoseconds are left out when there are none.
-    EXPECT_EQ(records.sizes.at('A'), c.nanoseconds == 0 ? 10u : 14u);
+    EXPECT_EQ(records.sizes.at('A'), c.nanoseconds == 0 ? 10u : 13u);
     EXPECT_EQ(entry.file_type, c.name.ends_with('/') ? format::kTypeDirectory : format::kTypeBinary);
   }
   const Records top = records_of(entries["in"]);

@@ -38,11 +38,13 @@ uint32_t encode_attributes_record(uint8_t* out, uint32_t mode, int64_t seconds, 
   uint8_t* payload = put_head(out, kRecordAttributes);
   if (seconds > kMaxRecordSeconds) seconds = kMaxRecordSeconds;
   if (seconds < kMinRecordSeconds) seconds = kMinRecordSeconds;
-  put_le(payload, mode & 0777, 2);
-  put_le(payload + 2, static_cast<uint64_t>(seconds), 5);  // two's complement, cut to 40 bits
-  if (nanoseconds == 0) return kRecordHeadSize + kAttributesPayload;
-  put_le(payload + 7, nanoseconds, 4);
-  return kRecordHeadSize + kAttributesWithNanoseconds;
+  put_le(payload, static_cast<uint64_t>(seconds), 5);  // two's complement, cut to 40 bits
+  // The permission bits and the nanoseconds share one number, written in two
+  // bytes when there are no nanoseconds and in five otherwise.
+  const uint64_t mode_and_nanoseconds = (mode & 0777) | uint64_t{nanoseconds} << 9;
+  const uint32_t width = nanoseconds == 0 ? 2 : 5;
+  put_le(payload + 5, mode_and_nanoseconds, static_cast<int>(width));
+  return kRecordHeadSize + 5 + width;
 }
 
 uint32_t encode_link_record(uint8_t* out) {
@@ -79,11 +81,14 @@ RecordVerdict check_extension_record(const uint8_t* bytes, uint32_t m, bool crc_
     case kRecordAttributes:
       if (main_header || (length != kAttributesPayload && length != kAttributesWithNanoseconds))
         return kRecordBad;
-      record->mode = static_cast<uint16_t>(get_le(payload, 2) & 0777);
-      // Shifted up and back down as a signed value: bit 39 is the sign.
-      record->seconds = static_cast<int64_t>(get_le(payload + 2, 5) << 24) >> 24;
-      record->nanoseconds = length == kAttributesPayload ? 0 : static_cast<uint32_t>(get_le(payload + 7, 4));
-      return record->nanoseconds < 1000000000u ? kRecordTrusted : kRecordBad;
+      {
+        // Shifted up and back down as a signed value: bit 39 is the sign.
+        record->seconds = static_cast<int64_t>(get_le(payload, 5) << 24) >> 24;
+        const uint64_t mode_and_nanoseconds = get_le(payload + 5, static_cast<int>(length - 5));
+        record->mode = static_cast<uint16_t>(mode_and_nanoseconds & 0777);
+        record->nanoseconds = static_cast<uint32_t>(mode_and_nanoseconds >> 9);
+        return record->nanoseconds < 1000000000u ? kRecordTrusted : kRecordBad;
+      }
     case kRecordLink:
       return main_header || folder || length != 0 ? kRecordBad : kRecordTrusted;
     case kRecordPart:

@@ -9,8 +9,8 @@
 //   0  2  signature 'R' 'V'
 //   2  1  kind
 //   3     payload:
-//     A attributes   (file, folder) mode(2, low nine bits) seconds(5, signed)
-//                    [nanoseconds(4), left out when 0]
+//     A attributes   (file, folder) seconds(5, signed), then mode | nanoseconds << 9
+//                    in 2 bytes (no nanoseconds) or 5
 //     L link         (file)         nothing: the entry's data is the target
 //     S part         (file)         offset(8) whole_size(8)
 //     X command      (main header)  flags(1, bit 0: temporary folder) command(1..2047, no NUL)
@@ -36,8 +36,8 @@ inline constexpr uint8_t kRecordCommand = 'X';
 
 // Signature and kind, before each payload.
 inline constexpr uint32_t kRecordHeadSize = 3;
-inline constexpr uint32_t kAttributesPayload = 7;            // mode and seconds
-inline constexpr uint32_t kAttributesWithNanoseconds = 11;
+inline constexpr uint32_t kAttributesPayload = 7;            // seconds, mode
+inline constexpr uint32_t kAttributesWithNanoseconds = 10;   // seconds, mode and nanoseconds
 inline constexpr uint32_t kPartPayload = 16;
 inline constexpr uint32_t kMaxRecordCommand = 2047;           // bytes of the command line
 inline constexpr uint32_t kCommandFlagTemporaryFolder = 0x01;
