@@ -136,7 +136,8 @@ TEST(PackCli, SummaryLineVerboseLinesAndQuiet) {
   EXPECT_EQ(quiet.err, "");
 }
 
-// The stored names, as -v shows them, for the ways an INPUT can be spelt.
+// The stored names, as -v shows them, for the ways an INPUT can be spelt, with
+// the links stored as links and, with -L, followed.
 TEST(PackCli, EntryNamesFollowTheInputsOwnName) {
   TempDir dir;
   fs::create_directories(dir / "top/docs/deep");
@@ -148,7 +149,7 @@ TEST(PackCli, EntryNamesFollowTheInputsOwnName) {
 
   struct Case {
     fs::path cwd;
-    std::vector<std::string> inputs;
+    std::vector<std::string> inputs;  // -L first: links followed
     std::vector<std::string> names;
   };
   const Case cases[] = {
@@ -156,23 +157,31 @@ TEST(PackCli, EntryNamesFollowTheInputsOwnName) {
       {dir.path(), {"top/docs/"}, {"docs", "docs/deep", "docs/deep/z.md"}},
       {dir.path(), {dir.path().string() + "/top/readme"}, {"readme"}},
       {dir.path(), {"top/readme", "top/docs/deep"}, {"deep", "deep/z.md", "readme"}},
-      {dir / "top", {"."}, {"docs", "docs-link", "docs-link/deep", "docs-link/deep/z.md", "docs/deep",
-                            "docs/deep/z.md", "link.txt", "readme"}},
-      {dir / "top/docs", {".."}, {"docs", "docs-link", "docs-link/deep", "docs-link/deep/z.md",
-                                  "docs/deep", "docs/deep/z.md", "link.txt", "readme"}},
+      {dir / "top", {"."}, {"docs", "docs-link", "docs/deep", "docs/deep/z.md", "link.txt", "readme"}},
+      {dir / "top", {"-L", "."}, {"docs", "docs-link", "docs-link/deep", "docs-link/deep/z.md", "docs/deep",
+                                  "docs/deep/z.md", "link.txt", "readme"}},
+      {dir / "top/docs", {".."}, {"docs", "docs-link", "docs/deep", "docs/deep/z.md", "link.txt", "readme"}},
+      {dir / "top/docs", {"-L", ".."}, {"docs", "docs-link", "docs-link/deep", "docs-link/deep/z.md",
+                                        "docs/deep", "docs/deep/z.md", "link.txt", "readme"}},
       {dir.path(), {"top/link.txt"}, {"link.txt"}},
+      // An INPUT that is a link is a link too; with a '/' after it, the
+      // folder it leads to.
+      {dir.path(), {"top/docs-link"}, {"docs-link"}},
+      {dir.path(), {"top/docs-link/"}, {"docs-link", "docs-link/deep", "docs-link/deep/z.md"}},
   };
   for (const Case& c : cases) {
     fs::path output = dir / "out.run";
     std::vector<std::string> args{"-v", "-m0", output.string()};
     args.insert(args.end(), c.inputs.begin(), c.inputs.end());
     RunResult result = pack_in(c.cwd, args);
-    ASSERT_EQ(result.exit_code, 0) << c.inputs.front() << ": " << result.err;
-    EXPECT_EQ(packed_names(result.out), c.names) << c.inputs.front();
+    ASSERT_EQ(result.exit_code, 0) << c.inputs.back() << ": " << result.err;
+    EXPECT_EQ(packed_names(result.out), c.names) << c.inputs.front() << " " << c.inputs.back();
   }
-  // A link is stored as what it points to.
-  RunResult linked = pack_in(dir.path(), {"-v", "-m0", "out.run", "top/link.txt"});
-  EXPECT_TRUE(linked.out.starts_with("stored          7 ->          7")) << linked.out;
+  // A link holds its target; followed, what it points to.
+  RunResult link = pack_in(dir.path(), {"-v", "-m0", "out.run", "top/link.txt"});
+  EXPECT_TRUE(link.out.starts_with("stored         16 ->         16")) << link.out;
+  RunResult followed = pack_in(dir.path(), {"-v", "-m0", "-L", "out.run", "top/link.txt"});
+  EXPECT_TRUE(followed.out.starts_with("stored          7 ->          7")) << followed.out;
 }
 
 TEST(PackCli, CaseClashesArePackedWithAWarningWhenAllowed) {
@@ -217,6 +226,7 @@ std::string not_an_archive(const std::string& output) {
 }
 
 std::string long_name() { return "d/" + std::string(255, 'a') + "/" + std::string(254, 'b'); }
+std::string long_part_name() { return "d/" + std::string(250, 'a') + "/" + std::string(253, 'b'); }
 
 std::vector<Refusal> refusals() {
   auto input_folder = [](const fs::path& dir) {
@@ -281,8 +291,47 @@ std::vector<Refusal> refusals() {
          write_file(dir / "big.bin", "");
          fs::resize_file(dir / "big.bin", 4294967296ull);  // sparse: no disk needed
        },
-       {"out.run", "big.bin"}, 1,
-       "big.bin is 4 GiB or larger; an entry holds at most 4294967295 bytes\n"},
+       {"--dos", "out.run", "big.bin"}, 1,
+       "big.bin is 4 GiB or larger; an entry holds at most 4294967295 bytes (without --dos it is "
+       "packed in parts)\n"},
+      // The later parts of a large file are entries of their own: their names
+      // must be free, and fit.
+      {"PartNameTaken",
+       [](const fs::path& dir) {
+         fs::create_directories(dir / "in");
+         write_file(dir / "in/big.bin", "");
+         fs::resize_file(dir / "in/big.bin", 4294967296ull);
+         write_file(dir / "in/big.bin.part2", "x");
+       },
+       {"out.run", "in"}, 1,
+       "two inputs would both be stored as in/big.bin.part2: in/big.bin (part 2) and in/big.bin.part2\n"},
+      {"PartNameTakenInAnotherCase",
+       [](const fs::path& dir) {
+         fs::create_directories(dir / "in");
+         write_file(dir / "in/big.bin", "");
+         fs::resize_file(dir / "in/big.bin", 4294967296ull);
+         write_file(dir / "in/BIG.BIN.PART2", "x");
+       },
+       {"out.run", "in"}, 1,
+       "in/BIG.BIN.PART2 and in/big.bin.part2 differ only in letter case; extracted, one would "
+       "overwrite the other (--allow-case-clashes packs them)\n"},
+      {"PartNameTooLong",  // 506 bytes: NAME.part2 would be 512
+       [](const fs::path& dir) {
+         const fs::path big = dir / long_part_name();
+         fs::create_directories(big.parent_path());
+         write_file(big, "");
+         fs::resize_file(big, 4294967296ull);
+       },
+       {"out.run", "d"}, 1,
+       "cannot store the parts of " + long_part_name() + ": its name is 512 bytes long; at most 511 fit\n"},
+      {"TempWithoutRun", input_folder, {"--temp", "out.run", "in"}, 2,
+       "--temp needs --run: it makes a folder for the command to run in\n" + kTry},
+      {"RunInAPlainArchive", input_folder, {"--dos", "--run", "./setup", "out.run", "in"}, 2,
+       "--run needs a record, and --dos writes none\n" + kTry},
+      {"EmptyCommand", input_folder, {"--run=", "out.run", "in"}, 2, "the command given to --run is empty\n" + kTry},
+      {"CommandTooLong", input_folder, {"--run", std::string(2048, 'c'), "out.run", "in"}, 2,
+       "the command given to --run is 2048 bytes long; at most 2047 fit\n" + kTry},
+      {"RunWithoutCommand", input_folder, {"out.run", "in", "--run"}, 2, "option '--run' needs a value\n" + kTry},
       {"NameOf512Bytes",
        [](const fs::path& dir) {
          fs::create_directories(dir / fs::path(long_name()).parent_path());
@@ -363,13 +412,20 @@ std::vector<Refusal> refusals() {
          fs::create_directories(dir / "in");
          fs::create_symlink("nowhere", dir / "in/link");
        },
-       {"out.run", "in"}, 1, "in/link is a symbolic link to nothing\n"},
+       {"-L", "out.run", "in"}, 1, "in/link is a symbolic link to nothing\n"},
+      // --dos follows links, as -L does.
+      {"DanglingLinkInAPlainArchive",
+       [](const fs::path& dir) {
+         fs::create_directories(dir / "in");
+         fs::create_symlink("nowhere", dir / "in/link");
+       },
+       {"--dos", "out.run", "in"}, 1, "in/link is a symbolic link to nothing\n"},
       {"LinkLoop",
        [](const fs::path& dir) {
          fs::create_directories(dir / "in/sub");
          fs::create_symlink("..", dir / "in/sub/up");
        },
-       {"out.run", "in"}, 1,
+       {"--follow-links", "out.run", "in"}, 1,
        "symbolic link loop: in/sub/up leads back to a folder that holds it\n"},
       {"Fifo",
        [](const fs::path& dir) {
@@ -377,8 +433,8 @@ std::vector<Refusal> refusals() {
          ASSERT_EQ(mkfifo((dir / "in/pipe").c_str(), 0644), 0);
        },
        {"out.run", "in"}, 1,
-       "in/pipe is a FIFO; only regular files and folders can be packed (--exclude './in/pipe' "
-       "leaves it out)\n"},
+       "in/pipe is a FIFO; only regular files, folders and symbolic links can be packed "
+       "(--exclude './in/pipe' leaves it out)\n"},
       {"Socket",
        [](const fs::path& dir) {
          fs::create_directories(dir / "in/sub");
@@ -392,14 +448,14 @@ std::vector<Refusal> refusals() {
          close(fd);
        },
        {"out.run", "-C", "in", "sub"}, 1,
-       "in/sub/it's.sock is a socket; only regular files and folders can be packed (--exclude "
-       "'./sub/it'\\''s.sock' leaves it out)\n"},
+       "in/sub/it's.sock is a socket; only regular files, folders and symbolic links can be packed "
+       "(--exclude './sub/it'\\''s.sock' leaves it out)\n"},
       {"DeviceThroughALink",
        [](const fs::path& dir) {
          fs::create_directories(dir / "in");
          fs::create_symlink("/dev/zero", dir / "in/zeros");
        },
-       {"out.run", "in"}, 1,
+       {"-L", "out.run", "in"}, 1,
        "in/zeros is a character device; only regular files and folders can be packed (--exclude "
        "'./in/zeros' leaves it out)\n"},
       {"StubTooLong",

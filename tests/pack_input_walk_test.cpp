@@ -1,7 +1,8 @@
 // What -C and --exclude do to the entries ruvedi-pack stores, seen as a user
 // sees them: the names that "ruvedi-pack -v" prints. Excluded paths must not
 // be read at all, so the fixtures hide traps (a link to nothing, a link loop)
-// in them that would stop the run if the walk looked inside.
+// in them that would stop the run if the walk looked inside: the packer runs
+// with -L, which follows links, so that they are traps.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,7 +14,7 @@ namespace ruvedi::test {
 namespace {
 
 RunResult pack_in(const fs::path& cwd, std::vector<std::string> args) {
-  args.insert(args.begin(), {pack_program().string(), "-v", "-m0"});
+  args.insert(args.begin(), {pack_program().string(), "-v", "-m0", "-L"});
   RunOptions options;
   options.cwd = cwd;
   return run(args, options);

@@ -135,7 +135,7 @@ TEST(EntryHeader, FieldsOfFilesAndFolders) {
   TimeZone zone("UTC0");
   InputEntry file{.stored_name = "Tree/Sub/locked.txt", .source = "x", .is_folder = false,
                   .size = 5, .mtime = 1704067201, .read_only = true};
-  HeaderFields h = entry_header(file, /*text=*/true);
+  HeaderFields h = entry_header(file, /*text=*/true, /*records=*/false);
   EXPECT_EQ(h.first_header_size, 30);
   EXPECT_EQ(h.host_os, 0);
   EXPECT_EQ(h.flags, 0x10);
@@ -143,17 +143,51 @@ TEST(EntryHeader, FieldsOfFilesAndFolders) {
   EXPECT_EQ(h.file_mode, 0x21);
   EXPECT_EQ(h.name_offset, 9);
   EXPECT_EQ(h.timestamp, dos(2024, 1, 1, 0, 0, 0));
+  EXPECT_TRUE(h.extended_headers.empty());
 
   file.read_only = false;
-  EXPECT_EQ(entry_header(file, false).file_mode, 0x20);
-  EXPECT_EQ(entry_header(file, false).file_type, 0);
+  EXPECT_EQ(entry_header(file, false, false).file_mode, 0x20);
+  EXPECT_EQ(entry_header(file, false, false).file_type, 0);
 
   InputEntry folder{.stored_name = "Tree", .source = "x", .is_folder = true};
-  HeaderFields d = entry_header(folder, false);
+  HeaderFields d = entry_header(folder, false, false);
   EXPECT_EQ(d.file_type, 3);
   EXPECT_EQ(d.file_mode, 0x10);
   EXPECT_EQ(d.name_offset, 0);
   EXPECT_EQ(d.method, 0);
+
+  // With records the DOS fields stay as they were.
+  HeaderFields with_records = entry_header(file, false, true);
+  EXPECT_EQ(with_records.extended_headers.size(), 1u);
+  with_records.extended_headers.clear();
+  EXPECT_EQ(encode_header_block(with_records), encode_header_block(entry_header(file, false, false)));
+  // A link is binary whatever --text says.
+  InputEntry link{.stored_name = "Tree/current.txt", .source = "x", .is_link = true, .link_target = "v2.txt"};
+  EXPECT_EQ(entry_header(link, /*text=*/true, true).file_type, 0);
+  EXPECT_EQ(entry_header(link, true, true).extended_headers.size(), 2u);
+}
+
+// Files of 4 GiB and more are stored in parts of 0xFFFF0000 bytes, the last
+// holding the rest; anything smaller stays one entry.
+TEST(LargeFileParts, CountAndNames) {
+  struct Case {
+    uint64_t size;
+    uint64_t parts;
+  };
+  const Case cases[] = {
+      {0, 1},
+      {0xFFFFFFFFull, 1},                // the largest entry
+      {0x100000000ull, 2},               // 4 GiB: 0xFFFF0000 and 0x10000
+      {2 * 0xFFFF0000ull, 2},
+      {2 * 0xFFFF0000ull + 1, 3},
+      {4608ull << 20, 2},                // 4.5 GiB
+      {1ull << 40, 257},                 // 1 TiB: 256 full parts and 256 * 64 KiB
+  };
+  for (const Case& c : cases) EXPECT_EQ(part_count(c.size), c.parts) << c.size;
+  EXPECT_EQ(kLargeFilePartSize % (64 << 10), 0u);
+  EXPECT_EQ(part_name("dir/disk.img", 1), "dir/disk.img");
+  EXPECT_EQ(part_name("dir/disk.img", 2), "dir/disk.img.part2");
+  EXPECT_EQ(part_name("disk", 257), "disk.part257");
 }
 
 TEST(TextGlobs, MatchTheStoredNameOrTheBaseName) {

@@ -7,6 +7,7 @@
 
 #include "archive/crc32.h"
 #include "archive/dos_date_time.h"
+#include "archive/extension_records.h"
 #include "archive/format.h"
 #include "platform/local_time.h"
 
@@ -57,9 +58,17 @@ HeaderFields packer_header() {
   return h;
 }
 
+// An encoder's record as the bytes of one extended header.
+template <typename Encode>
+std::vector<uint8_t> record(Encode encode) {
+  std::vector<uint8_t> bytes(kMaxRecordSize);
+  bytes.resize(encode(bytes.data()));
+  return bytes;
+}
+
 }  // namespace
 
-HeaderFields entry_header(const InputEntry& entry, bool text) {
+HeaderFields entry_header(const InputEntry& entry, bool text, bool records) {
   HeaderFields h = packer_header();
   h.flags = format::kFlagSlashSeparators;
   h.timestamp = dos_date_time(entry.mtime);
@@ -69,10 +78,22 @@ HeaderFields entry_header(const InputEntry& entry, bool text) {
     h.file_type = format::kTypeDirectory;
     h.file_mode = format::kAttrDirectory;
   } else {
-    h.file_type = text ? format::kTypeText : format::kTypeBinary;
+    h.file_type = text && !entry.is_link ? format::kTypeText : format::kTypeBinary;
     h.file_mode = format::kAttrArchive | (entry.read_only ? format::kAttrReadOnly : 0);
   }
+  if (!records) return h;
+  h.extended_headers.push_back(record([&](uint8_t* out) {
+    return encode_attributes_record(out, entry.mode, entry.mtime, entry.mtime_nanoseconds);
+  }));
+  if (entry.is_link) h.extended_headers.push_back(record(encode_link_record));
   return h;
+}
+
+void make_part_header(HeaderFields& h, const InputEntry& entry, uint64_t k, uint64_t offset) {
+  h.name = part_name(entry.stored_name, k);
+  h.name_offset = short_name_offset(h.name);
+  h.extended_headers.push_back(
+      record([&](uint8_t* out) { return encode_part_record(out, offset, entry.size); }));
 }
 
 HeaderFields main_header_fields(std::string_view archive_name, uint32_t timestamp,
@@ -84,6 +105,13 @@ HeaderFields main_header_fields(std::string_view archive_name, uint32_t timestam
   h.name = archive_name;
   h.comment = comment;
   return h;
+}
+
+void add_command_record(HeaderFields& main_header, const std::string& command, bool temporary_folder) {
+  const uint8_t flags = temporary_folder ? kCommandFlagTemporaryFolder : 0;
+  main_header.extended_headers.push_back(record([&](uint8_t* out) {
+    return encode_command_record(out, flags, command.data(), static_cast<uint32_t>(command.size()));
+  }));
 }
 
 }  // namespace ruvedi::pack

@@ -6,6 +6,10 @@
 //   file_mode 0x20 (archive) | 0x01 when the owner may not write, 0x10 for folders;
 //   file_type 0 binary, 1 text, 3 folder; the main header type 2, method 0;
 //   timestamp the local DOS date-time (archive/dos_date_time.h).
+// Unless --dos is given, the extension records follow (archive/extension_records.h):
+//   an A record on every file, link and folder entry, an L record on a link
+//   (always of type binary), an S record on each part of a large file, and the
+//   X record of --run on the main header.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -40,11 +44,17 @@ bool matches_any_glob(std::string_view stored_name, const std::vector<std::strin
 // inputs again gives the same bytes, and different from entry to entry.
 uint8_t garble_modifier_for(std::string_view stored_name);
 
-// The fields of an entry's header except method, sizes, CRC and garbling.
-HeaderFields entry_header(const InputEntry& entry, bool text);
+// The fields of an entry's header except method, sizes, CRC and garbling;
+// with records, its A record and for a link its L record.
+HeaderFields entry_header(const InputEntry& entry, bool text, bool records);
+
+// Part k (1 is the first) of a large file: its name and its S record.
+void make_part_header(HeaderFields& h, const InputEntry& entry, uint64_t k, uint64_t offset);
 
 // The main header: type 2, method 0, the archive's file name and comment.
 HeaderFields main_header_fields(std::string_view archive_name, uint32_t timestamp,
                                 std::string_view comment);
+// The X record of --run, added to the main header.
+void add_command_record(HeaderFields& main_header, const std::string& command, bool temporary_folder);
 
 }  // namespace ruvedi::pack

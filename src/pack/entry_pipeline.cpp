@@ -41,6 +41,8 @@ std::string too_large(const InputEntry& entry) {
   return entry.source + " is 4 GiB or larger; an entry holds at most 4294967295 bytes";
 }
 
+std::string changed(const InputEntry& entry) { return entry.source + " changed while it was being packed"; }
+
 }  // namespace
 
 struct EntryPipeline::Piece {
@@ -58,6 +60,10 @@ struct EntryPipeline::Piece {
   // On the last part: the whole entry's size and CRC-32.
   uint64_t entry_size = 0;
   uint32_t entry_crc = 0;
+  // The entry is part k >= 1 of a large file, which begins at this offset of
+  // the file; 0 for an entry that holds its file whole.
+  uint64_t file_part = 0;
+  uint64_t file_part_offset = 0;
 };
 
 // Reads the entries' files, part by part, in archive order.
@@ -75,12 +81,24 @@ class EntryPipeline::Reader {
       ++next_entry_;
       return piece;
     }
+    if (entry.is_link) {
+      piece->input.assign(entry.link_target.begin(), entry.link_target.end());
+      piece->entry_size = piece->input.size();
+      piece->entry_crc = crc32_of(piece->input);
+      ++next_entry_;
+      return piece;
+    }
     if (!file_) {
       file_ = std::make_unique<InputFile>(entry.source, FileKind::kRegular);
       offset_ = 0;
       crc_ = 0;
       tail_.clear();
       has_peeked_ = false;
+      file_part_start_ = 0;
+    }
+    if (entry.size > kMaxEntrySize) {
+      read_part_of_large_file(entry, *piece);
+      return piece;
     }
     piece->first = offset_ == 0;
     piece->history = tail_.size();
@@ -120,6 +138,40 @@ class EntryPipeline::Reader {
   }
 
  private:
+  // The next piece of a file stored in parts (input_tree.h): pieces never
+  // cross the end of a part, and each part is an entry of its own, with its
+  // own CRC and no history from the part before. The file must hold exactly
+  // the bytes the walk saw, which the parts' records have promised.
+  void read_part_of_large_file(const InputEntry& entry, Piece& piece) {
+    const uint64_t part_end = std::min(file_part_start_ + kLargeFilePartSize, entry.size);
+    piece.file_part = file_part_start_ / kLargeFilePartSize + 1;
+    piece.file_part_offset = file_part_start_;
+    piece.first = offset_ == file_part_start_;
+    piece.history = tail_.size();
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(kPartSize, part_end - offset_));
+    piece.input.resize(tail_.size() + want);
+    std::copy(tail_.begin(), tail_.end(), piece.input.begin());
+    if (file_->read(piece.input.data() + piece.history, want) != want) throw PackError(changed(entry));
+    crc_ = crc32_extend(crc_, {piece.input.data() + piece.history, want});
+    offset_ += want;
+    piece.last = offset_ == part_end;
+    if (!piece.last) {
+      const size_t keep = std::min(kHistory, piece.input.size());
+      tail_.assign(piece.input.end() - static_cast<long>(keep), piece.input.end());
+      return;
+    }
+    piece.entry_size = part_end - file_part_start_;
+    piece.entry_crc = crc_;
+    crc_ = 0;
+    tail_.clear();
+    file_part_start_ = part_end;
+    if (part_end < entry.size) return;
+    uint8_t more;
+    if (file_->read(&more, 1) != 0) throw PackError(changed(entry));
+    file_.reset();
+    ++next_entry_;
+  }
+
   const std::vector<InputEntry>& entries_;
   size_t next_entry_ = 0;
   // The file being read in parts.
@@ -129,6 +181,7 @@ class EntryPipeline::Reader {
   std::vector<uint8_t> tail_;  // the last bytes read, the next part's history
   bool has_peeked_ = false;
   uint8_t peeked_ = 0;
+  uint64_t file_part_start_ = 0;  // where the current part of a large file begins
 };
 
 EntryPipeline::EntryPipeline(const PackOptions& options, ArchiveWriter& writer,
@@ -195,7 +248,7 @@ uint64_t EntryPipeline::write_all(const std::vector<InputEntry>& entries) {
 void EntryPipeline::write_piece(const std::vector<InputEntry>& entries, Piece& piece) {
   const InputEntry& entry = entries[piece.entry];
   if (entry.is_folder) {
-    writer_.write_file_header(entry_header(entry, false));
+    writer_.write_file_header(entry_header(entry, false, !options_.dos));
     report("folder", 0, 0, entry.stored_name);
     return;
   }
@@ -203,7 +256,7 @@ void EntryPipeline::write_piece(const std::vector<InputEntry>& entries, Piece& p
     write_whole_entry(entry, piece);
     return;
   }
-  if (piece.first) begin_entry_in_parts(entry);
+  if (piece.first) begin_entry_in_parts(entry, piece);
   if (piece.was_compressed) {
     joiner_->append(piece.packed.bytes, piece.packed.bit_count);
   } else {
@@ -212,8 +265,18 @@ void EntryPipeline::write_piece(const std::vector<InputEntry>& entries, Piece& p
   if (piece.last) end_entry_in_parts(entry, piece);
 }
 
+HeaderFields EntryPipeline::file_header(const InputEntry& entry, const Piece& piece) const {
+  HeaderFields h = entry_header(entry, matches_any_glob(entry.stored_name, options_.text_globs), !options_.dos);
+  if (piece.file_part != 0) make_part_header(h, entry, piece.file_part, piece.file_part_offset);
+  if (!options_.password.empty()) {
+    h.flags |= format::kFlagGarbled;
+    h.garble_modifier = garble_modifier_for(h.name);
+  }
+  return h;
+}
+
 void EntryPipeline::write_whole_entry(const InputEntry& entry, Piece& piece) {
-  HeaderFields h = entry_header(entry, matches_any_glob(entry.stored_name, options_.text_globs));
+  HeaderFields h = file_header(entry, piece);
   h.original_size = static_cast<uint32_t>(piece.entry_size);
   h.file_crc = piece.entry_crc;
   std::span<const uint8_t> payload(piece.input.data() + piece.history, piece.part_size());
@@ -221,26 +284,18 @@ void EntryPipeline::write_whole_entry(const InputEntry& entry, Piece& piece) {
     payload = piece.packed.bytes;
     h.method = static_cast<uint8_t>(options_.method);
   }
-  if (!options_.password.empty()) {
-    h.flags |= format::kFlagGarbled;
-    h.garble_modifier = garble_modifier_for(entry.stored_name);
-  }
   header_ = h;
   h.compressed_size = static_cast<uint32_t>(payload.size());
   writer_.write_file_header(h);
   data_written_ = 0;
   write_data(payload);
   report(h.method == format::kMethodStored ? "stored" : "packed", h.original_size,
-         h.compressed_size, entry.stored_name);
+         h.compressed_size, h.name);
 }
 
-void EntryPipeline::begin_entry_in_parts(const InputEntry& entry) {
-  header_ = entry_header(entry, matches_any_glob(entry.stored_name, options_.text_globs));
+void EntryPipeline::begin_entry_in_parts(const InputEntry& entry, const Piece& first) {
+  header_ = file_header(entry, first);
   header_.method = static_cast<uint8_t>(options_.method);
-  if (!options_.password.empty()) {
-    header_.flags |= format::kFlagGarbled;
-    header_.garble_modifier = garble_modifier_for(entry.stored_name);
-  }
   // Sizes and CRC follow at the end; the header's length does not depend on them.
   header_offset_ = output_.size();
   writer_.write_file_header(header_);
@@ -264,7 +319,7 @@ void EntryPipeline::end_entry_in_parts(const InputEntry& entry, const Piece& las
   header_.compressed_size = static_cast<uint32_t>(data_size);
   output_.patch(header_offset_, encode_header_block(header_));
   report(header_.method == format::kMethodStored ? "stored" : "packed", header_.original_size,
-         header_.compressed_size, entry.stored_name);
+         header_.compressed_size, header_.name);
 }
 
 // The entry did not shrink: its compressed data gives way to the file's bytes,
@@ -275,6 +330,7 @@ void EntryPipeline::store_again(const InputEntry& entry, const Piece& last) {
   data_written_ = 0;
   header_.method = format::kMethodStored;
   InputFile file(entry.source, FileKind::kRegular);
+  file.seek(last.file_part_offset);
   std::vector<uint8_t> buffer(kPartSize);
   uint32_t crc = 0;
   uint64_t size = 0;
@@ -284,9 +340,11 @@ void EntryPipeline::store_again(const InputEntry& entry, const Piece& last) {
     write_data({buffer.data(), got});
     if (size == last.entry_size) break;
   }
+  // A part before the last of a large file is followed by more of the file.
+  const bool ends_file = last.file_part == 0 || last.file_part_offset + size == entry.size;
   uint8_t more;
-  if (size != last.entry_size || crc != last.entry_crc || file.read(&more, 1) != 0)
-    throw PackError(entry.source + " changed while it was being packed");
+  if (size != last.entry_size || crc != last.entry_crc || (ends_file && file.read(&more, 1) != 0))
+    throw PackError(changed(entry));
 }
 
 void EntryPipeline::write_data(std::span<const uint8_t> bytes) {

@@ -15,6 +15,11 @@
 // written as its parts come, after a header whose sizes and CRC are put in
 // once its end is known; should it not shrink, its compressed data is dropped
 // and the file is read again and stored.
+//
+// A file of 4 GiB or more is several entries, its parts (input_tree.h), each
+// read, compressed and written as above, one after the other: no piece spans
+// two of them. A symbolic link's entry holds its target, as a file of one
+// piece would.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -58,9 +63,10 @@ class EntryPipeline {
   struct Piece;
   class Reader;
 
+  HeaderFields file_header(const InputEntry& entry, const Piece& piece) const;
   void write_piece(const std::vector<InputEntry>& entries, Piece& piece);
   void write_whole_entry(const InputEntry& entry, Piece& piece);
-  void begin_entry_in_parts(const InputEntry& entry);
+  void begin_entry_in_parts(const InputEntry& entry, const Piece& first);
   void end_entry_in_parts(const InputEntry& entry, const Piece& last);
   void store_again(const InputEntry& entry, const Piece& last);
   void write_data(std::span<const uint8_t> bytes);

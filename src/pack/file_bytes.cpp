@@ -70,6 +70,10 @@ size_t InputFile::read(uint8_t* into, size_t count) {
   return filled;
 }
 
+void InputFile::seek(uint64_t offset) {
+  if (lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) fail_with_errno("cannot read " + path_);
+}
+
 std::vector<uint8_t> read_file_bytes(const std::string& path, uint64_t limit,
                                      const std::string& too_large_message) {
   InputFile file(path);

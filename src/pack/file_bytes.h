@@ -30,6 +30,8 @@ class InputFile {
   uint64_t size_when_opened() const { return size_; }
   // Reads up to count bytes into `into`; fewer only at the end of the file.
   size_t read(uint8_t* into, size_t count);
+  // Goes to offset, from the start of the file, for the next read.
+  void seek(uint64_t offset);
 
  private:
   std::string path_;

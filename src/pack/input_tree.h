@@ -3,12 +3,17 @@
 // Each INPUT is stored under its own base name, a folder with everything below
 // it ("docs" gives "docs", "docs/usage.md", ...); an INPUT whose last
 // component is "." or ".." stands for its contents, stored without the
-// folder's name. Names use '/' between folders. Symbolic links are followed:
-// the entry holds what the link points to (the format has no links); a link
-// that points nowhere, or back to a folder that contains it, is refused, as is
-// anything that is neither a regular file nor a folder (a FIFO, a socket, a
-// device: the message names the --exclude option that leaves it out).
-// --exclude patterns leave paths out before they are looked at.
+// folder's name. Names use '/' between folders.
+//
+// A symbolic link, an INPUT itself included, is an entry of its own that
+// holds the link's target: a link to a folder is not walked, a link to
+// nothing is stored like any other. With follow_links (-L, and --dos, whose
+// archives have no place for links) links are followed instead: the entry
+// holds what the link points to, and a link that points nowhere, or back to
+// a folder that contains it, is refused. Anything that is neither a regular
+// file, a folder nor a link is refused too (a FIFO, a socket, a device: the
+// message names the --exclude option that leaves it out). --exclude patterns
+// leave paths out before they are looked at.
 //
 // The entries come back sorted byte-wise by stored name, so a folder's entry
 // precedes everything in it and the same inputs always give the same order.
@@ -24,8 +29,12 @@ struct InputEntry {
   std::string stored_name;  // relative, '/'-separated
   std::string source;       // the path to read it from
   bool is_folder = false;
-  uint64_t size = 0;        // 0 for folders
+  bool is_link = false;     // a symbolic link, stored as one
+  std::string link_target = {};  // the link's target, its data
+  uint64_t size = 0;        // 0 for folders, the target's length for links
   int64_t mtime = 0;        // seconds since the epoch
+  uint32_t mtime_nanoseconds = 0;
+  uint16_t mode = 0;        // the permission bits (0777); 0777 for a link
   bool read_only = false;   // the owner may not write it
 };
 
@@ -33,6 +42,26 @@ struct InputEntry {
 inline constexpr size_t kMaxStoredName = 511;
 // Sizes in the headers are 32-bit.
 inline constexpr uint64_t kMaxEntrySize = 0xFFFFFFFFull;
+// A larger file is stored as consecutive entries, its parts, of this many
+// bytes each but the last (docs/format.md, the S record): 65,535 times 64 KiB,
+// a round number below 4 GiB, so that every part begins on a 64 KiB boundary
+// of the file, where the extracting program's writes of it stay aligned to
+// the file system's blocks.
+inline constexpr uint64_t kLargeFilePartSize = 0xFFFF0000ull;
+// The longest link target the system makes (PATH_MAX less the NUL).
+inline constexpr size_t kMaxLinkTarget = 4095;
+
+// How many entries a file of this size takes: 1, or its parts.
+uint64_t part_count(uint64_t size);
+// The stored name of part k (1 is the first) of a large file: the file's own
+// name for the first, NAME.partK for the others.
+std::string part_name(const std::string& stored_name, uint64_t k);
+
+struct WalkOptions {
+  bool follow_links = false;
+  // Files of 4 GiB and more are stored in parts; otherwise they are refused.
+  bool large_files_in_parts = true;
+};
 
 // Why a stored name cannot go into the archive, or an empty text when it can.
 // Refused: an empty name or component, a name longer than 511 bytes, a name
@@ -47,12 +76,14 @@ std::string stored_name_problem(std::string_view name);
 // out unread. Throws PackError on every refusal, naming the offending path.
 std::vector<InputEntry> collect_inputs(const std::vector<std::string>& inputs,
                                        const std::string& output,
-                                       const std::vector<std::string>& exclude_globs = {});
+                                       const std::vector<std::string>& exclude_globs = {},
+                                       const WalkOptions& walk = {});
 
-// Refuses two entries with the same stored name (entries must be sorted).
-// Returns a description of each pair whose names differ only in the case of
-// letters a-z: the extractor finds names without regard to case, so it would
-// write the second over the first. The caller refuses or warns.
+// Refuses two entries with the same stored name, the names of the later
+// parts of large files included (a plain reader would write one over the
+// other). Returns a description of each pair whose names differ only in the
+// case of letters a-z: the extractor finds names without regard to case, so
+// it would write the second over the first. The caller refuses or warns.
 std::vector<std::string> check_name_clashes(const std::vector<InputEntry>& entries);
 
 }  // namespace ruvedi::pack

@@ -3,6 +3,7 @@
 // short options alone or in groups.
 #include "pack/pack_options.h"
 
+#include "archive/extension_records.h"
 #include "pack/pack_error.h"
 
 namespace ruvedi::pack {
@@ -28,6 +29,15 @@ constexpr std::string_view kHelpText =
     "                        ending in '/' matches folders only, one beginning\n"
     "                        with './' the whole stored path; may be repeated\n"
     "  -C, --directory DIR   read the INPUTs that follow from the folder DIR\n"
+    "  -L, --follow-links    store what symbolic links point to, not the links\n"
+    "      --run CMD         after extracting, ask, then run the shell command CMD\n"
+    "                        in the folder extracted into (arguments given after\n"
+    "                        -- to the packed file are passed on to CMD)\n"
+    "      --temp            with --run: extract into a new temporary folder, run\n"
+    "                        CMD there, then remove the folder\n"
+    "      --dos             a plain archive, with nothing a DOS header cannot\n"
+    "                        hold: no Unix modes, exact times, links or command;\n"
+    "                        links are followed, files of 4 GiB or more refused\n"
     "      --text GLOB       mark entries whose stored name or base name matches\n"
     "                        GLOB as text (may be given more than once)\n"
     "      --comment TEXT    the archive comment, shown before extracting\n"
@@ -55,12 +65,15 @@ constexpr std::string_view kHelpText =
     "Short options may share one argument: -vf, -m1q, -j4, -Csrc.\n"
     "\n"
     "Each INPUT is stored under its own name, a folder with everything in it;\n"
-    "an INPUT of \".\" stores the contents of the current folder. Symbolic links\n"
-    "are followed. The packed files keep their names, dates (in 2-second steps)\n"
-    "and read-only bits, not execute bits, owners or folder dates. When\n"
-    "SOURCE_DATE_EPOCH is set it is the archive's date, so the same inputs and\n"
-    "options give the same bytes. The manual pages ruvedi-pack(1) and ruvedi(1)\n"
-    "say more.\n";
+    "an INPUT of \".\" stores the contents of the current folder. The packed\n"
+    "files keep their names, permission bits (rwx for owner, group and others),\n"
+    "exact modification times, folder dates and symbolic links; files of 4 GiB\n"
+    "and more are stored in parts of 4 GiB - 64 KiB, and joined again when\n"
+    "extracted. Owners, groups, set-ID and sticky bits, hard links, access\n"
+    "times and extended attributes are not kept. The dates in listings are\n"
+    "local times in 2-second steps. When SOURCE_DATE_EPOCH is set it is the\n"
+    "archive's date, so the same inputs and options give the same bytes. The\n"
+    "manual pages ruvedi-pack(1) and ruvedi(1) say more.\n";
 
 // Beyond this many threads the parts in flight would only cost memory.
 constexpr unsigned kMaxThreads = 256;
@@ -93,6 +106,14 @@ std::string parse_target(std::string_view value) {
   if (value == "x86_64" || value == "amd64") return "x86_64";
   if (value == "aarch64" || value == "arm64") return "aarch64";
   usage_error("the target must be x86_64 or aarch64, not '" + std::string(value) + "'");
+}
+
+// The command of --run: it goes into a record, of at most 2047 bytes.
+void check_command(const std::string& command) {
+  if (command.empty()) usage_error("the command given to --run is empty");
+  if (command.size() > kMaxRecordCommand)
+    usage_error("the command given to --run is " + std::to_string(command.size()) +
+                " bytes long; at most " + std::to_string(kMaxRecordCommand) + " fit");
 }
 
 // path as seen from folder: folder/path, or path itself when it is absolute
@@ -175,6 +196,8 @@ class Parser {
       o_.stub_path = value();
     } else if (name == "target") {
       o_.target = parse_target(value());
+    } else if (name == "run") {
+      o_.run_command = value();
     } else if (!set_flag(name)) {
       usage_error("unknown option '" + arg + "'");
     } else if (has_value) {
@@ -186,6 +209,9 @@ class Parser {
     if (name == "archive-only") o_.archive_only = true;
     else if (name == "allow-case-clashes") o_.allow_case_clashes = true;
     else if (name == "force") o_.force = true;
+    else if (name == "follow-links") o_.follow_links = true;
+    else if (name == "dos") o_.dos = true;
+    else if (name == "temp") o_.temporary_folder = true;
     else if (name == "quiet") quiet_ = true;
     else if (name == "verbose") verbose_ = true;
     else if (name == "help") o_.show_help = true;
@@ -205,6 +231,7 @@ class Parser {
         case 'v': verbose_ = true; continue;
         case 'h': o_.show_help = true; continue;
         case 'f': o_.force = true; continue;
+        case 'L': o_.follow_links = true; continue;
         case 'm':
         case 'j': {
           // A number attached to the letter ends at its last digit.
@@ -238,6 +265,12 @@ class Parser {
     if (o_.archive_only && o_.stub_path) usage_error("--stub and --archive-only exclude each other");
     if (o_.archive_only && !o_.target.empty())
       usage_error("--target and --archive-only exclude each other");
+    if (o_.temporary_folder && !o_.run_command)
+      usage_error("--temp needs --run: it makes a folder for the command to run in");
+    if (o_.run_command) check_command(*o_.run_command);
+    if (o_.run_command && o_.dos) usage_error("--run needs a record, and --dos writes none");
+    // A plain archive has nowhere to keep a link.
+    if (o_.dos) o_.follow_links = true;
     if (names_.empty()) usage_error("missing OUTPUT and INPUT");
     if (names_.size() == 1) usage_error("no INPUT to pack");
     if (!folder_followed_) usage_error("no INPUT follows -C " + folder_);

@@ -41,14 +41,24 @@ struct PackOptions {
   bool archive_only = false;             // the bare archive, without a stub
   bool allow_case_clashes = false;       // pack names that differ only in case, with a warning
   bool force = false;                    // replace an existing OUTPUT that is not an archive
+  // -L/--follow-links: store what symbolic links point to; otherwise a link is
+  // stored as a link (docs/format.md, the L record).
+  bool follow_links = false;
+  // --dos: a plain archive, exactly as before the extension records: no
+  // records at all, links followed, files of 4 GiB and more refused.
+  bool dos = false;
+  std::optional<std::string> run_command;  // --run CMD: run after extraction (the X record)
+  bool temporary_folder = false;         // --temp: extract into a new temporary folder, run there
   Verbosity verbosity = Verbosity::kNormal;
   bool show_help = false;
   bool show_version = false;
 };
 
 // Parses the arguments after the program name. Throws PackError with the usage
-// exit code on a bad option or a missing name; --help and --version return at
-// once with their flag set and nothing else checked.
+// exit code on a bad option, a missing name, or options that do not go
+// together (--temp without --run, --run with --dos); --dos sets follow_links.
+// --help and --version return at once with their flag set and nothing else
+// checked.
 PackOptions parse_pack_options(std::span<const std::string> args);
 
 // The text of --help.

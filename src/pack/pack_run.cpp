@@ -98,8 +98,10 @@ PackSummary pack_archive(const PackOptions& options, std::span<const uint8_t> st
   std::string comment = archive_comment(options);
   uint32_t timestamp = archive_timestamp();
 
-  std::vector<InputEntry> entries =
-      collect_inputs(options.inputs, options.output, options.exclude_globs);
+  WalkOptions walk;
+  walk.follow_links = options.follow_links;
+  walk.large_files_in_parts = !options.dos;
+  std::vector<InputEntry> entries = collect_inputs(options.inputs, options.output, options.exclude_globs, walk);
   for (const std::string& clash : check_name_clashes(entries)) {
     if (!options.allow_case_clashes) throw PackError(clash + " (--allow-case-clashes packs them)");
     if (options.verbosity != Verbosity::kQuiet)
@@ -109,8 +111,10 @@ PackSummary pack_archive(const PackOptions& options, std::span<const uint8_t> st
   check_existing_output(options.output, options.force);
 
   PackSummary summary;
-  summary.entries = entries.size();
-  for (const InputEntry& entry : entries) summary.original_bytes += entry.size;
+  for (const InputEntry& entry : entries) {
+    summary.entries += part_count(entry.size);
+    summary.original_bytes += entry.size;
+  }
 
   ProgressBar progress(summary.original_bytes,
                        options.verbosity != Verbosity::kQuiet && isatty(STDERR_FILENO));
@@ -118,6 +122,7 @@ PackSummary pack_archive(const PackOptions& options, std::span<const uint8_t> st
   AtomicOutput output(options.output, options.archive_only ? 0666 : 0777);
   ArchiveWriter writer([&output](std::span<const uint8_t> bytes) { output.write(bytes); });
   HeaderFields main_header = main_header_fields(base_name_of(options.output), timestamp, comment);
+  if (options.run_command) add_command_record(main_header, *options.run_command, options.temporary_folder);
   if (options.archive_only)
     writer.write_main_header(main_header);
   else

@@ -1,7 +1,7 @@
 // One run of the packer, from parsed options to the finished OUTPUT:
 //   walk the inputs and refuse what cannot be stored,
-//   write the stub and the main header as sfx_layout.h lays them out (the main
-//   header alone with --archive-only), each entry
+//   write the stub and the main header (with the command of --run) as
+//   sfx_layout.h lays them out (the main header alone with --archive-only), each entry
 //   (read, CRC, compress on every thread, keep the smaller of compressed and
 //   stored, garble: see entry_pipeline.h), the end marker,
 //   check that the extractor will find the archive, then rename into place.
@@ -15,7 +15,7 @@
 namespace ruvedi::pack {
 
 struct PackSummary {
-  uint64_t entries = 0;         // files and folders
+  uint64_t entries = 0;         // files, links and folders; each part of a large file counts
   uint64_t original_bytes = 0;  // the files' sizes
   uint64_t packed_bytes = 0;    // their entry data in the archive
   uint64_t output_bytes = 0;    // the whole OUTPUT

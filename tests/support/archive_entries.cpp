@@ -18,23 +18,14 @@ uint32_t little_endian(const std::vector<uint8_t>& bytes, size_t at, int width) 
 
 }  // namespace
 
-std::vector<ArchiveEntry> read_archive_entries(const std::vector<uint8_t>& file, size_t at) {
-  std::vector<ArchiveEntry> entries;
+ArchiveContents read_archive(const std::vector<uint8_t>& file, size_t at) {
+  ArchiveContents contents;
   bool main_header = true;
   while (true) {
     EXPECT_EQ(little_endian(file, at, 2), 0xEA60u);
     const uint32_t size = little_endian(file, at + 2, 2);
     if (size == 0) break;
     const size_t basic = at + 4;
-    at = basic + size + 4;
-    for (uint32_t ext = little_endian(file, at, 2); ext != 0; ext = little_endian(file, at, 2)) {
-      at += 2 + ext + 4;
-    }
-    at += 2;
-    if (main_header) {
-      main_header = false;
-      continue;
-    }
     ArchiveEntry entry;
     const uint8_t first_size = file.at(basic);
     entry.host_os = file.at(basic + 3);
@@ -42,15 +33,35 @@ std::vector<ArchiveEntry> read_archive_entries(const std::vector<uint8_t>& file,
     entry.method = file.at(basic + 5);
     entry.file_type = file.at(basic + 6);
     entry.modifier = file.at(basic + 7);
+    entry.timestamp = little_endian(file, basic + 8, 4);
     const uint32_t compressed_size = little_endian(file, basic + 12, 4);
     entry.original_size = little_endian(file, basic + 16, 4);
     entry.file_crc = little_endian(file, basic + 20, 4);
+    entry.file_mode = static_cast<uint16_t>(little_endian(file, basic + 26, 2));
     entry.name = reinterpret_cast<const char*>(file.data() + basic + first_size);
+    at = basic + size + 4;
+    for (uint32_t ext = little_endian(file, at, 2); ext != 0; ext = little_endian(file, at, 2)) {
+      ExtendedHeader extended;
+      extended.bytes.assign(file.begin() + static_cast<long>(at + 2), file.begin() + static_cast<long>(at + 2 + ext));
+      extended.crc = little_endian(file, at + 2 + ext, 4);
+      entry.extended_headers.push_back(std::move(extended));
+      at += 2 + ext + 4;
+    }
+    at += 2;
+    if (main_header) {
+      main_header = false;
+      contents.main_header = std::move(entry);
+      continue;
+    }
     entry.data.assign(file.begin() + static_cast<long>(at), file.begin() + static_cast<long>(at + compressed_size));
     at += compressed_size;
-    entries.push_back(std::move(entry));
+    contents.entries.push_back(std::move(entry));
   }
-  return entries;
+  return contents;
+}
+
+std::vector<ArchiveEntry> read_archive_entries(const std::vector<uint8_t>& file, size_t at) {
+  return read_archive(file, at).entries;
 }
 
 }  // namespace ruvedi::test

@@ -396,8 +396,10 @@ RunResult RunningProgram::finish(bool end_input) {
   }
   int status = 0;
   if (!exited_) {
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    struct rusage usage {};
+    while (wait4(pid_, &status, 0, &usage) < 0 && errno == EINTR) {
     }
+    result_.peak_memory_kib = static_cast<uint64_t>(usage.ru_maxrss);
     exited_ = true;
     if (WIFEXITED(status)) {
       result_.exit_code = WEXITSTATUS(status);

@@ -91,6 +91,7 @@ struct RunResult {
   int exit_code = -1;    // exit status, or 128 + signal
   std::string out;       // standard output, byte for byte
   std::string err;       // standard error
+  uint64_t peak_memory_kib = 0;  // the largest resident set the program reached
 };
 
 RunResult run(const std::vector<std::string>& argv, const RunOptions& options = {});
