@@ -15,6 +15,7 @@
 #include "archive/archive_input.h"
 #include "archive/crc32.h"
 #include "archive/dos_date_time.h"
+#include "archive/extension_records.h"
 #include "archive/format.h"
 #include "archive/locator.h"
 #include "console/console.h"
@@ -23,6 +24,8 @@
 namespace ruvedi {
 
 EntryHeader entry_header;
+EntryRecords entry_records;
+ArchiveCommand archive_command;
 
 namespace {
 
@@ -57,6 +60,81 @@ size_t copy_header_string(char* out, size_t start, size_t n, size_t max_kept) {
 
 void clear_bit7(char* text) {
   for (; *text; ++text) *text = static_cast<char>(*text & 0x7F);
+}
+
+// The trusted records of one header, kept until its last extended header
+// has been read: only then is it known whether a kind stood twice.
+struct TrustedRecords {
+  RecordKinds kinds;
+  ExtensionRecord attributes;
+  ExtensionRecord part;
+  ExtensionRecord command;
+};
+
+// One extended header of size m. Another writer's (no signature) is stepped
+// over unread, as ever. One of ours is read with its CRC: the first
+// kMaxRecordSize bytes are kept for the checker, the rest only counted into
+// the CRC (header_buffer, whose contents have been copied out, takes them).
+void read_extended_header(uint16_t m, uint8_t header_type, TrustedRecords* trusted) {
+  static uint8_t record_bytes[kMaxRecordSize];
+  size_t got = archive_read(record_bytes, m < 2 ? m : 2);
+  if (got < 2 || record_bytes[0] != kRecordSignature0 || record_bytes[1] != kRecordSignature1) {
+    archive_skip(int64_t{m} + 4 - static_cast<int64_t>(got));
+    return;
+  }
+  crc_register = kCrcPreset;
+  const uint32_t kept = m < kMaxRecordSize ? m : kMaxRecordSize;
+  got += archive_read(record_bytes + 2, kept - 2);
+  crc_update(record_bytes, got);
+  for (uint32_t left = m - kept; left > 0;) {
+    size_t chunk = archive_read(header_buffer, left < sizeof header_buffer ? left : sizeof header_buffer);
+    if (chunk == 0) break;  // the CRC read below meets the end of the file
+    crc_update(header_buffer, chunk);
+    left -= static_cast<uint32_t>(chunk);
+  }
+  const bool crc_matches = read_dword() == ~crc_register;
+  ExtensionRecord record;
+  RecordVerdict verdict = check_extension_record(record_bytes, m, crc_matches, header_type, &record);
+  if (verdict == kRecordBad) entry_records.damaged = true;
+  if (verdict != kRecordTrusted) return;
+  note_record_kind(&trusted->kinds, record.kind);
+  if (record.kind == kRecordAttributes) trusted->attributes = record;
+  if (record.kind == kRecordPart) trusted->part = record;
+  if (record.kind == kRecordCommand) trusted->command = record;
+}
+
+// Reads the extended headers up to their terminating 0 and takes what the
+// trusted records say.
+void read_extended_headers(bool is_main_header) {
+  EntryRecords& r = entry_records;
+  r = EntryRecords{};
+  TrustedRecords trusted{};
+  const uint8_t type = is_main_header ? format::kTypeMainHeader : entry_header.file_type;
+  for (uint16_t m = read_word(); m != 0; m = read_word()) read_extended_header(m, type, &trusted);
+  if (trusted.kinds.repeated != 0) r.damaged = true;
+  const RecordKinds& kinds = trusted.kinds;
+  if (record_kind_trusted(kinds, kRecordAttributes)) {
+    r.has_attributes = true;
+    r.mode = trusted.attributes.mode;
+    r.seconds = trusted.attributes.seconds;
+    r.nanoseconds = trusted.attributes.nanoseconds;
+  }
+  r.is_link = record_kind_trusted(kinds, kRecordLink);
+  if (record_kind_trusted(kinds, kRecordPart)) {
+    r.is_part = true;
+    r.part_offset = trusted.part.part_offset;
+    r.whole_size = trusted.part.whole_size;
+  }
+  if (is_main_header) {
+    ArchiveCommand& c = archive_command;
+    c.damaged = r.damaged;
+    c.present = record_kind_trusted(kinds, kRecordCommand);
+    if (c.present) {
+      c.flags = trusted.command.command_flags;
+      memcpy(c.text, trusted.command.command, trusted.command.command_length);
+      c.text[trusted.command.command_length] = 0;
+    }
+  }
 }
 
 }  // namespace
@@ -117,8 +195,7 @@ int read_header(bool is_main_header) {
     h.envelope_position = h.file_crc;
   }
 
-  // Extended headers are stepped over by their sizes; their contents are not used.
-  for (uint16_t m = read_word(); m != 0; m = read_word()) archive_skip(int64_t{m} + 4);
+  read_extended_headers(is_main_header);
   return 1;
 }
 
