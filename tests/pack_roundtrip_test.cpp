@@ -495,38 +495,43 @@ TEST_F(PackRoundTrip, AStubFileWinsOverTheTarget) {
 }
 
 TEST_F(PackRoundTrip, AStubLongerThan14000BytesIsFollowedDirectlyByTheArchive) {
-  std::vector<uint8_t> stub = read_file(stub_program());
-  // Zeros after the program's image change nothing in it. Up to 1500 of them,
-  // as many as the 24000 bytes a stub may have leave room for.
-  size_t long_size = std::min<size_t>(std::max<size_t>(stub.size(), 14000) + 1500, 24000);
-  ASSERT_GT(long_size, 14000u);
-  stub.resize(long_size, 0);
+  // A stub of 15,500 bytes without a region (the built stubs are longer and
+  // have one): the archive follows it directly, where ruvedi-host, reading
+  // the file as a stub would, finds it.
+  constexpr size_t kLongSize = 15500;
   fs::path stub_path = work_ / "long.stub";
-  write_file(stub_path, stub);
+  write_file(stub_path, std::vector<uint8_t>(kLongSize, 0x7F));
 
   TreeSpec tree = small_tree();
   fs::path program = pack(tree, {"--stub", stub_path.string()});
   std::vector<uint8_t> bytes = read_file(program);
-  EXPECT_EQ(bytes[long_size], 0x60);
-  EXPECT_EQ(bytes[long_size + 1], 0xEA);
+  EXPECT_EQ(bytes[kLongSize], 0x60);
+  EXPECT_EQ(bytes[kLongSize + 1], 0xEA);
 
-  RunResult result = extract(program, {"-y"});
+  RunOptions in_destination;
+  in_destination.cwd = destination_.path();
+  RunResult result = run_host(program, {"-y"}, in_destination);
   EXPECT_EQ(result.exit_code, 0) << result.out;
   expect_tree_extracted(destination_.path(), tree);
 }
 
 TEST_F(PackRoundTrip, AStubWithARegionHoldsTheMainHeaderThere) {
-  // This machine's stub grown past 24000 bytes with a region, as a stub
-  // that does not fit is built: the kernel loads only the program's
-  // segments, so bytes after them change nothing in it. The main header goes
-  // into the region; the stub's bytes after it are an extended header that
-  // every reader steps over.
+  // This machine's stub with its region, as a stub that does not fit is
+  // built (one that fits is grown past 24000 bytes with a region: the kernel
+  // loads only the program's segments, so bytes after them change nothing
+  // in it). The main header goes into the region; the stub's bytes after it
+  // are an extended header that every reader steps over.
   std::vector<uint8_t> stub = read_file(stub_program());
-  const size_t region = std::max<size_t>(stub.size(), 14000) + 100;
-  stub.resize(region, 0);
-  const std::string_view mark = format::kArchiveRegionMark;
-  stub.insert(stub.end(), mark.begin(), mark.end());
-  stub.resize(region + format::kArchiveRegionSize + 1000, 0);
+  size_t region = 0;
+  if (std::optional<size_t> built = pack::archive_region_in(stub)) {
+    region = *built;
+  } else {
+    region = std::max<size_t>(stub.size(), 14000) + 100;
+    stub.resize(region, 0);
+    const std::string_view mark = format::kArchiveRegionMark;
+    stub.insert(stub.end(), mark.begin(), mark.end());
+    stub.resize(region + format::kArchiveRegionSize + 1000, 0);
+  }
   ASSERT_GT(stub.size(), 24000u);
   fs::path stub_path = work_ / "region.stub";
   write_file(stub_path, stub);
