@@ -1,8 +1,9 @@
 // Round trips as a user makes them: ruvedi-pack packs a folder tree into a
 // self-extracting file, the file is run with no arguments in an empty folder
 // and answers "y" to its questions, and every file must come back with its
-// bytes, its modification time (to 2 seconds) and its read-only bit, every
-// folder (the empty one too) must exist, and nothing else may appear.
+// bytes, its exact modification time (to 2 seconds from an archive packed
+// with --dos) and its read-only bit, every folder (the empty one too) must
+// exist, and nothing else may appear.
 //
 // The extraction's standard output is compared byte for byte with the
 // transcript the program must print. Progress displays of a compressed entry
@@ -110,7 +111,8 @@ std::set<std::string> listing_of(const fs::path& root) {
   return names;
 }
 
-void expect_tree_extracted(const fs::path& root, const TreeSpec& tree, bool with_files = true) {
+void expect_tree_extracted(const fs::path& root, const TreeSpec& tree, bool with_files = true,
+                           bool exact_times = true) {
   std::set<std::string> expected;
   for (const auto& folder : tree.folders) expected.insert(folder + "/");
   if (with_files) {
@@ -123,7 +125,7 @@ void expect_tree_extracted(const fs::path& root, const TreeSpec& tree, bool with
     EXPECT_TRUE(read_file(path) == file.bytes) << file.path << ": the bytes differ";
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0) << file.path;
-    EXPECT_EQ(st.st_mtime, file.mtime - file.mtime % 2) << file.path;
+    EXPECT_EQ(st.st_mtime, exact_times ? file.mtime : file.mtime - file.mtime % 2) << file.path;
     EXPECT_EQ((st.st_mode & S_IWUSR) == 0, file.read_only) << file.path;
   }
 }
@@ -344,7 +346,8 @@ TEST_P(PackVariants, EveryFileComesBackAsItWas) {
   EXPECT_EQ(result.exit_code, 0) << result.out;
   EXPECT_EQ(without_progress(result.out),
             extraction_transcript(program, entries, without_progress_displays()));
-  expect_tree_extracted(destination_.path(), tree);
+  const bool dos = std::find(options.begin(), options.end(), "--dos") != options.end();
+  expect_tree_extracted(destination_.path(), tree, true, /*exact_times=*/!dos);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -354,7 +357,8 @@ INSTANTIATE_TEST_SUITE_P(
                           Variant{"Balanced", {"-m", "2"}, {}}, Variant{"Fastest", {"-m3"}, {}},
                           Variant{"Text", {"--text", "*.txt", "--text", "*.md"}, {}},
                           Variant{"Password", {"--password", "s3cret pw"}, {"-gs3cret pw"}},
-                          Variant{"StoredPassword", {"-m0", "--password=k"}, {"-gk"}}),
+                          Variant{"StoredPassword", {"-m0", "--password=k"}, {"-gk"}},
+                          Variant{"Dos", {"--dos"}, {}}),
         ::testing::ValuesIn(stub_machines())),
     [](const auto& info) { return std::get<0>(info.param).label + std::string("_") + std::get<1>(info.param); });
 

@@ -62,20 +62,14 @@ void clear_bit7(char* text) {
   for (; *text; ++text) *text = static_cast<char>(*text & 0x7F);
 }
 
-// The trusted records of one header, kept until its last extended header
-// has been read: only then is it known whether a kind stood twice.
-struct TrustedRecords {
-  RecordKinds kinds;
-  ExtensionRecord attributes;
-  ExtensionRecord part;
-  ExtensionRecord command;
-};
-
 // One extended header of size m. Another writer's (no signature) is stepped
 // over unread, as ever. One of ours is read with its CRC: the first
 // kMaxRecordSize bytes are kept for the checker, the rest only counted into
 // the CRC (header_buffer, whose contents have been copied out, takes them).
-void read_extended_header(uint16_t m, uint8_t header_type, TrustedRecords* trusted) {
+// A trusted record's fields go straight to entry_records (or, for the main
+// header's command, archive_command); whether they count is decided once the
+// header's last record is read, when it is known whether a kind stood twice.
+void read_extended_header(uint16_t m, uint8_t header_type, RecordKinds* kinds) {
   static uint8_t record_bytes[kMaxRecordSize];
   size_t got = archive_read(record_bytes, m < 2 ? m : 2);
   if (got < 2 || record_bytes[0] != kRecordSignature0 || record_bytes[1] != kRecordSignature1) {
@@ -95,12 +89,25 @@ void read_extended_header(uint16_t m, uint8_t header_type, TrustedRecords* trust
   const bool crc_matches = read_dword() == ~crc_register;
   ExtensionRecord record;
   RecordVerdict verdict = check_extension_record(record_bytes, m, crc_matches, header_type, &record);
-  if (verdict == kRecordBad) entry_records.damaged = true;
+  EntryRecords& r = entry_records;
+  if (verdict == kRecordBad) r.damaged = true;
   if (verdict != kRecordTrusted) return;
-  note_record_kind(&trusted->kinds, record.kind);
-  if (record.kind == kRecordAttributes) trusted->attributes = record;
-  if (record.kind == kRecordPart) trusted->part = record;
-  if (record.kind == kRecordCommand) trusted->command = record;
+  note_record_kind(kinds, record.kind);
+  if (record.kind == kRecordAttributes) {
+    r.mode = record.mode;
+    r.seconds = record.seconds;
+    r.nanoseconds = record.nanoseconds;
+  }
+  if (record.kind == kRecordPart) {
+    r.part_offset = record.part_offset;
+    r.whole_size = record.whole_size;
+  }
+  if (record.kind == kRecordCommand) {
+    ArchiveCommand& c = archive_command;
+    c.flags = record.command_flags;
+    memcpy(c.text, record.command, record.command_length);
+    c.text[record.command_length] = 0;
+  }
 }
 
 // Reads the extended headers up to their terminating 0 and takes what the
@@ -108,32 +115,16 @@ void read_extended_header(uint16_t m, uint8_t header_type, TrustedRecords* trust
 void read_extended_headers(bool is_main_header) {
   EntryRecords& r = entry_records;
   r = EntryRecords{};
-  TrustedRecords trusted{};
+  RecordKinds kinds{};
   const uint8_t type = is_main_header ? format::kTypeMainHeader : entry_header.file_type;
-  for (uint16_t m = read_word(); m != 0; m = read_word()) read_extended_header(m, type, &trusted);
-  if (trusted.kinds.repeated != 0) r.damaged = true;
-  const RecordKinds& kinds = trusted.kinds;
-  if (record_kind_trusted(kinds, kRecordAttributes)) {
-    r.has_attributes = true;
-    r.mode = trusted.attributes.mode;
-    r.seconds = trusted.attributes.seconds;
-    r.nanoseconds = trusted.attributes.nanoseconds;
-  }
+  for (uint16_t m = read_word(); m != 0; m = read_word()) read_extended_header(m, type, &kinds);
+  if (kinds.repeated != 0) r.damaged = true;
+  r.has_attributes = record_kind_trusted(kinds, kRecordAttributes);
   r.is_link = record_kind_trusted(kinds, kRecordLink);
-  if (record_kind_trusted(kinds, kRecordPart)) {
-    r.is_part = true;
-    r.part_offset = trusted.part.part_offset;
-    r.whole_size = trusted.part.whole_size;
-  }
+  r.is_part = record_kind_trusted(kinds, kRecordPart);
   if (is_main_header) {
-    ArchiveCommand& c = archive_command;
-    c.damaged = r.damaged;
-    c.present = record_kind_trusted(kinds, kRecordCommand);
-    if (c.present) {
-      c.flags = trusted.command.command_flags;
-      memcpy(c.text, trusted.command.command, trusted.command.command_length);
-      c.text[trusted.command.command_length] = 0;
-    }
+    archive_command.damaged = r.damaged;
+    archive_command.present = record_kind_trusted(kinds, kRecordCommand);
   }
 }
 
@@ -151,6 +142,9 @@ void locate_archive() {
 }
 
 int read_header(bool is_main_header) {
+  EntryHeader& h = entry_header;
+  h.position = archive_position();
+  h.number = is_main_header ? 0 : h.number + 1;
   if (read_word() != format::kHeaderId) fatal_error("Bad archive header");
   uint16_t n = read_word();
   if (n == 0) return 0;
@@ -163,7 +157,6 @@ int read_header(bool is_main_header) {
   // that, the missing bytes read as zero rather than as an earlier header's.
   if (n < format::kFixedFieldsSize) memset(header_buffer + n, 0, format::kFixedFieldsSize - n);
   const uint8_t* b = header_buffer;
-  EntryHeader& h = entry_header;
   h.first_header_size = b[0];
   h.archiver_version = b[1];
   h.min_version = b[2];

@@ -25,6 +25,8 @@ struct EntryHeader {
   bool garbled;
   bool secured;
   uint32_t envelope_position;
+  uint64_t position;  // where the header block begins in the program file
+  uint32_t number;    // file headers are numbered from 1 on, in archive order
 };
 
 extern EntryHeader entry_header;
