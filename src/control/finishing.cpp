@@ -8,6 +8,7 @@
 #include "control/driver.h"
 #include "files/deferred.h"
 #include "files/parts.h"
+#include "platform/code_placement.h"
 
 namespace ruvedi {
 
@@ -22,7 +23,7 @@ void count(EntryOutcome outcome) {
 
 }  // namespace
 
-void finish_run(Command command) {
+RUVEDI_AFTER_REGION [[gnu::noinline]] void finish_run(Command command) {
   if (command == Command::List) return;
   if (archive_command.damaged) {
     print("Bad extension record for %s\n", printable(program_name));

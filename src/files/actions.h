@@ -32,22 +32,24 @@ void report_skipped();
 
 // The start of every entry tested or extracted: a file in parts not continued
 // is given up ("Missing parts of NAME"), then "Bad extension record for NAME"
-// when a record of the entry's was ignored (archive/header_reader.h). Each
-// adds one error to errors (2 each, as outcomes count them); returns what the
-// entry is among the parts of a large file.
+// when a record of the entry's was ignored (archive/header_reader.h); a part
+// that continues nothing is refused ("Part out of sequence, Skipped NAME"),
+// and one of a file given up passed over ("Skipped NAME"), with its data.
+// Each failure adds one error to errors (2 each, as outcomes count them).
+// Returns what the entry is among the parts of a large file: from kStray
+// on, the entry is done with.
 PartStep begin_entry(unsigned* errors);
 // The outcome with errors added (2 for each, as outcomes count them).
 inline EntryOutcome with_errors(EntryOutcome outcome, unsigned errors) {
   return static_cast<EntryOutcome>(static_cast<unsigned>(outcome) + errors);
 }
-// "Part out of sequence, Skipped NAME": a later part that continues nothing.
-EntryOutcome refuse_part();
-
 // Extraction steps.
 // The output path of the current entry (destination and stored name, or
 // short name without paths) in a static buffer; nullptr when the stored name
-// could leave the destination or the path would be too long.
-const char* build_output_path(const ExtractSettings& settings);
+// could leave the destination ("Unsafe path, Skipped NAME" when report is
+// set) or the path would be too long ("Can't open PATH", "Skipped NAME"): the
+// data is then passed over.
+const char* build_output_path(const ExtractSettings& settings, bool report);
 // What the entry's DOS attributes ask of the new file's write permissions:
 // read-only takes them away; otherwise a record's bits are kept as they are,
 // and without one the owner may write. Entries from other systems keep what

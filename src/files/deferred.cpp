@@ -1,4 +1,5 @@
-// The links and folders left to the end of the run (see deferred.h).
+// The links and folders left to the end of the run (see deferred.h), code
+// that runs once a run, placed after the stub's archive region.
 //
 // Each is one 64-bit word: the position of its header block in the program
 // file, with two marks in the top bits (no program file comes near 2^62
@@ -21,6 +22,7 @@
 #include "files/entry_data.h"
 #include "platform/files.h"
 #include "platform/folder_walk.h"
+#include "platform/code_placement.h"
 #include "platform/output_file.h"
 
 namespace ruvedi {
@@ -42,14 +44,14 @@ char link_target[kMaxLinkTarget + 1];
 void defer(uint64_t marks) { deferred[deferred_count++] = entry_header.position | marks; }
 
 // Reads the entry's header again; its output path, or nullptr.
-const char* read_again(uint64_t entry, const ExtractSettings& settings) {
+RUVEDI_AFTER_REGION const char* read_again(uint64_t entry, const ExtractSettings& settings) {
   poll_break();
   archive_seek(entry & kPosition);
   read_header(false);
-  return build_output_path(settings);
+  return build_output_path(settings, false);
 }
 
-EntryOutcome make_link(uint64_t entry, const ExtractSettings& settings) {
+RUVEDI_AFTER_REGION EntryOutcome make_link(uint64_t entry, const ExtractSettings& settings) {
   const char* path = read_again(entry, settings);
   const EntryTime time = entry_time();
   if (path == nullptr || !decode_link_target(settings, link_target) ||
@@ -60,7 +62,7 @@ EntryOutcome make_link(uint64_t entry, const ExtractSettings& settings) {
   return EntryOutcome::kDone;
 }
 
-void restore_folder(uint64_t entry, const ExtractSettings& settings) {
+RUVEDI_AFTER_REGION void restore_folder(uint64_t entry, const ExtractSettings& settings) {
   const char* path = read_again(entry, settings);
   if (path == nullptr || !entry_records.has_attributes) return;
   unsigned mode = entry_records.mode;
@@ -78,7 +80,7 @@ void defer_folder() {
   if (deferred_room()) defer(0);
 }
 
-void finish_deferred(const ExtractSettings& settings, void (*count)(EntryOutcome)) {
+RUVEDI_AFTER_REGION [[gnu::noinline]] void finish_deferred(const ExtractSettings& settings, void (*count)(EntryOutcome)) {
   platform::stop_following_links();
   for (uint32_t i = 0; i < deferred_count; ++i)
     if (deferred[i] & kLink) count(make_link(deferred[i], settings));

@@ -177,11 +177,22 @@ Decision apply_overwrite_rules(const char* path, const ExtractSettings& o) {
   return ask_overwrite("%-12s exists, ", path);
 }
 
-const char* build_output_path(const ExtractSettings& settings) {
+const char* build_output_path(const ExtractSettings& settings, bool report) {
   const char* stored = settings.with_paths ? entry_header.name : entry_header.short_name;
   size_t destination_length = strlen(settings.destination);
   size_t stored_length = strlen(stored);
-  if (is_unsafe_name(stored) || destination_length + stored_length >= kPathCapacity) return nullptr;
+  bool unsafe = is_unsafe_name(stored);
+  if (unsafe || destination_length + stored_length >= kPathCapacity) {
+    if (!report) return nullptr;
+    if (unsafe) {
+      print("Unsafe path, ");
+    } else {
+      // Too long to name; refused like a file the system will not create.
+      print("Can't open %s%s\n", printable(settings.destination), printable(stored));
+    }
+    report_skipped();
+    return nullptr;
+  }
   memcpy(output_path, settings.destination, destination_length);
   memcpy(output_path + destination_length, stored, stored_length + 1);
   platform::follow_links_within(destination_length);
@@ -201,26 +212,12 @@ EntryOutcome refuse_link() {
 EntryOutcome extract_part(const ExtractSettings& settings, PartStep step) {
   EntryHeader& entry = entry_header;
   const EntryRecords& records = entry_records;
-  if (step == PartStep::kStray) return refuse_part();
-  if (step == PartStep::kPassOver) {
-    report_skipped();
-    return EntryOutcome::kSkipped;
-  }
+  if (step >= PartStep::kStray) return EntryOutcome::kSkipped;
   bool is_directory = entry.file_type == format::kTypeDirectory;
   bool is_link = records.is_link;  // never a folder's: the record is malformed there
   if (step <= PartStep::kFirst) {
     if (check_garbled(settings) == Decision::kSkip) return EntryOutcome::kSkipped;
-    if (build_output_path(settings) == nullptr) {
-      const char* stored = settings.with_paths ? entry.name : entry.short_name;
-      if (is_unsafe_name(stored)) {
-        print("Unsafe path, ");
-      } else {
-        // Too long to name; refused like a file the system will not create.
-        print("Can't open %s%s\n", printable(settings.destination), printable(stored));
-      }
-      report_skipped();
-      return EntryOutcome::kFailed;
-    }
+    if (build_output_path(settings, true) == nullptr) return EntryOutcome::kFailed;
 
     if (check_overwrite(output_path, settings) == Decision::kSkip) {
       report_skipped();

@@ -19,12 +19,7 @@ namespace ruvedi {
 namespace {
 
 EntryOutcome test_part(const DecodeSettings& settings, PartStep step) {
-  if (step == PartStep::kStray) return refuse_part();
-  if (step == PartStep::kPassOver) {
-    report_skipped();
-    return EntryOutcome::kSkipped;
-  }
-  if (check_garbled(settings) == Decision::kSkip) return EntryOutcome::kSkipped;
+  if (step >= PartStep::kStray || check_garbled(settings) == Decision::kSkip) return EntryOutcome::kSkipped;
   // No output file is open between extractions: the bytes are only checked.
   print("Testing %s\n", printable(entry_header.name));
   return part_outcome(step, decode_entry_data(settings));
@@ -44,13 +39,12 @@ PartStep begin_entry(unsigned* errors) {
     print("Bad extension record for %s\n", printable(entry_header.name));
     *errors += 2;
   }
+  if (step == PartStep::kStray) {
+    print("Part out of sequence, ");
+    *errors += 2;
+  }
+  if (step >= PartStep::kStray) report_skipped();
   return step;
-}
-
-EntryOutcome refuse_part() {
-  print("Part out of sequence, ");
-  report_skipped();
-  return EntryOutcome::kFailed;
 }
 
 // Out of line: inlined into both actions it costs the size-bound stub more.

@@ -14,6 +14,7 @@
 
 #include <cerrno>
 
+#include "platform/code_placement.h"
 #include "platform/folder_listings.h"
 #include "platform/folder_walk.h"
 #include "platform/system_calls.h"
@@ -78,7 +79,8 @@ bool make_directory(const char* dos_path, unsigned mode) {
   return enter_leaf(record, made == 0) == FolderCheck::kFolder;
 }
 
-void set_folder_attributes(const char* dos_path, unsigned mode, int64_t seconds, uint32_t nanoseconds) {
+RUVEDI_AFTER_REGION [[gnu::noinline]] void set_folder_attributes(const char* dos_path, unsigned mode, int64_t seconds,
+                                               uint32_t nanoseconds) {
   const Leaf* leaf = walk_to_leaf(dos_path);
   // Never the destination itself (an entry named ".", or "SUB\." for SUB):
   // the archive's folders lie below it.

@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/code_placement.h"
 #include "platform/files.h"
 #include "platform/folder_listings.h"
 #include "platform/folder_walk.h"
@@ -224,8 +225,8 @@ void output_discard() {
   temporary_name[0] = 0;
 }
 
-bool output_link(const char* dos_path, const char* link_target, bool file_may_go, int64_t seconds,
-                 uint32_t nanoseconds) {
+RUVEDI_AFTER_REGION [[gnu::noinline]] bool output_link(const char* dos_path, const char* link_target, bool file_may_go,
+                                     int64_t seconds, uint32_t nanoseconds) {
   if (!take_leaf(dos_path)) return false;
   PathStatus there;
   status_in(output_folder, target_name, &there);
