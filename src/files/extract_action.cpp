@@ -28,6 +28,15 @@
 // A directory entry counts as extracted only when a folder stands at its path
 // afterwards; otherwise it is skipped as one error. Every name and path is
 // printed masked (printable.h).
+//
+// The extension records (docs/format.md) add: an A record's permission bits
+// (less the umask, whatever stood there) and exact time for files, and for
+// folders, whose bits and date are given at the end of the run (deferred.h);
+// the overwrite rules then compare exact times. An L record's entry goes
+// through everything a file does but the output: its target is checked like
+// data, and the link made at the end of the run (deferred.h), where it is
+// counted. The parts of a large file (parts.h) share one output, opened by
+// the first part and put in place after the last.
 #include <cstring>
 
 #include "archive/dos_date_time.h"

@@ -20,6 +20,11 @@
 // rename only a replacement of the very same name can slip in, which the
 // system offers no way to exclude.
 //
+// A symbolic link (output_link) is made the same way: symlinkat under a
+// temporary name beside its target, its time set on it (utimensat, the link
+// itself), then renamed into place, so a link there is replaced, never
+// followed, and nothing that appeared where nothing stood is replaced.
+//
 // Permissions: see output_file.h. They are decided by what stood at the path
 // when the output was opened; a file that stands there only later (see
 // kChanged) never gives the new file its bits. The mode is passed to openat,
