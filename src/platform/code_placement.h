@@ -5,7 +5,9 @@
 // placed after the region instead (cmake/stub_layout.ld): code that runs
 // rarely or once, whose place in the file changes nothing for the program.
 // Elsewhere (ruvedi-host, the tests, a stub without a region) the mark does
-// nothing.
+// nothing. A marked function inlined into a caller before the region lies
+// there: one that code before the region calls is marked [[gnu::noinline]]
+// too when its size matters more than the call's.
 #pragma once
 
 #if RUVEDI_ARCHIVE_REGION
