@@ -7,6 +7,7 @@
 #include "console/break_poll.h"
 #include "console/console.h"
 #include "console/print.h"
+#include "control/finishing.h"
 #include "files/actions.h"
 #include "files/listing.h"
 #include "files/selection.h"
@@ -69,6 +70,7 @@ void process_archive(Command command) {
     }
   }
 
+  finish_run(command);
   if (command == Command::List && file_count > 0)
     print_list_totals(file_count);
   else

@@ -25,6 +25,7 @@ struct FileStatus {
   uint64_t inode;
   int64_t size;
   int64_t modification_time;  // seconds since the epoch
+  uint32_t modification_nanoseconds;
 };
 
 // The folder relative paths start from (AT_FDCWD).
@@ -57,8 +58,12 @@ int rename_at(int folder, const char* from, const char* to);
 int rename_no_replace(int folder, const char* from, const char* to);
 // A second name for the file at from (links are not followed); -EEXIST as above.
 int link_at(int folder, const char* from, const char* to);
-// Sets access and modification time of an open file.
-int set_file_time(int descriptor, int64_t seconds);
+// Sets access and modification time: of the file open as descriptor when path
+// is nullptr, else of what stands at path in that folder (a link itself, not
+// what it points to).
+int set_times(int descriptor, const char* path, int64_t seconds, uint32_t nanoseconds);
+// Makes a symbolic link holding target at path in the folder.
+int make_link_at(const char* target, int folder, const char* path);
 long read_link(const char* path, char* buffer, size_t capacity);  // from the current folder
 long read_link_at(int folder, const char* path, char* buffer, size_t capacity);
 // The effective user ID.

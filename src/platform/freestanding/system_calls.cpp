@@ -39,6 +39,7 @@ int fill_status(long result, const KernelStat& from, FileStatus* to) {
   to->inode = from.inode;
   to->size = from.size;
   to->modification_time = static_cast<int64_t>(from.modification_time);
+  to->modification_nanoseconds = static_cast<uint32_t>(from.modification_nanoseconds);
   return 0;
 }
 
@@ -111,9 +112,13 @@ int link_at(int folder, const char* from, const char* to) {
   return static_cast<int>(call(SYS_linkat, folder, address(from), folder, address(to), 0));
 }
 
-int set_file_time(int descriptor, int64_t seconds) {
-  KernelTimespec times[2] = {{seconds, 0}, {seconds, 0}};
-  return static_cast<int>(call(SYS_utimensat, descriptor, 0, address(times), 0));
+int set_times(int descriptor, const char* path, int64_t seconds, uint32_t nanoseconds) {
+  KernelTimespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+  return static_cast<int>(
+      call(SYS_utimensat, descriptor, address(path), address(times), path ? AT_SYMLINK_NOFOLLOW : 0));
+}
+int make_link_at(const char* target, int folder, const char* path) {
+  return static_cast<int>(call(SYS_symlinkat, address(target), folder, address(path)));
 }
 
 long read_link_at(int folder, const char* path, char* buffer, size_t capacity) {

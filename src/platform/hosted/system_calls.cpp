@@ -33,6 +33,7 @@ void fill_status(const struct stat& from, FileStatus* to) {
   to->inode = from.st_ino;
   to->size = from.st_size;
   to->modification_time = from.st_mtime;
+  to->modification_nanoseconds = static_cast<uint32_t>(from.st_mtim.tv_nsec);
 }
 
 sigset_t to_signal_set(uint64_t mask) {
@@ -106,12 +107,16 @@ int link_at(int folder, const char* from, const char* to) {
   return static_cast<int>(result_of(::linkat(folder, from, folder, to, 0)));
 }
 
-int set_file_time(int descriptor, int64_t seconds) {
+int set_times(int descriptor, const char* path, int64_t seconds, uint32_t nanoseconds) {
   struct timespec times[2];
   times[0].tv_sec = static_cast<time_t>(seconds);
-  times[0].tv_nsec = 0;
+  times[0].tv_nsec = static_cast<long>(nanoseconds);
   times[1] = times[0];
-  return static_cast<int>(result_of(::futimens(descriptor, times)));
+  if (path == nullptr) return static_cast<int>(result_of(::futimens(descriptor, times)));
+  return static_cast<int>(result_of(::utimensat(descriptor, path, times, AT_SYMLINK_NOFOLLOW)));
+}
+int make_link_at(const char* target, int folder, const char* path) {
+  return static_cast<int>(result_of(::symlinkat(target, folder, path)));
 }
 
 long read_link_at(int folder, const char* path, char* buffer, size_t capacity) {
