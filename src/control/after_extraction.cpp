@@ -31,6 +31,7 @@
 #include "platform/process.h"
 #include "platform/program.h"
 #include "platform/standard_output.h"
+#include "platform/after_region.h"
 #include "platform/system_calls.h"
 #include "platform/temporary_folder.h"
 
@@ -48,7 +49,7 @@ char archive_variable[8300];  // "RUVEDI_ARCHIVE=" and the full path of its file
 
 // The private folder becomes the current folder, into which an extraction
 // without a destination goes, and in which the command runs.
-void make_temporary_folder() {
+RUVEDI_AFTER_REGION void make_temporary_folder() {
   const char* base = platform::environment_value("TMPDIR");
   if (base == nullptr || *base == 0) base = "/tmp";
   temporary_base = base;
@@ -73,7 +74,7 @@ void check_archive_command(Command command) {
   count_one(error_count);
 }
 
-void prepare_archive_command() {
+RUVEDI_AFTER_REGION void prepare_archive_command() {
   if (!archive_command.present) return;
   command_due = true;
   // Before the temporary folder becomes the current one.
@@ -87,7 +88,7 @@ void prepare_archive_command() {
     make_temporary_folder();
 }
 
-void run_archive_command(char* const* arguments) {
+RUVEDI_AFTER_REGION void run_archive_command(char* const* arguments) {
   if (!command_due) return;
   poll_break();  // a break during the last entry's end still stops it
   command_due = false;
@@ -106,7 +107,7 @@ void run_archive_command(char* const* arguments) {
   platform::exit_program(platform::run_shell(archive_command.text, arguments, archive_variable, start_variable));
 }
 
-void finish_archive_command() {
+RUVEDI_AFTER_REGION void finish_archive_command() {
   if (command_due) print("Command not run: %s\n", error_count ? "errors found" : "extraction stopped");
   if (!platform::remove_private_folder())
     print("Can't remove %s/%s\n", printable(temporary_base), printable(temporary_name));

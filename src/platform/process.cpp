@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "platform/after_region.h"
 #include "platform/system_calls.h"
 
 namespace ruvedi::platform {
@@ -12,7 +13,8 @@ namespace {
 constexpr size_t kHostPathCapacity = 4096;
 }  // namespace
 
-int run_shell(const char* command, char* const* arguments, const char* variable, const char* other_variable) {
+RUVEDI_AFTER_REGION int run_shell(const char* command, char* const* arguments, const char* variable,
+                                  const char* other_variable) {
   // Neither the arguments nor the environment are bounded in number: their
   // lists live on the stack, as the ones this program received do. One
   // block: "sh -c command sh", the arguments, a null; the environment, the
@@ -51,7 +53,7 @@ int run_shell(const char* command, char* const* arguments, const char* variable,
   return signal_number ? 128 + signal_number : (status >> 8) & 0xFF;
 }
 
-const char* current_folder_path() {
+RUVEDI_AFTER_REGION const char* current_folder_path() {
   static char path[kHostPathCapacity];
   if (sys::current_folder(path, sizeof path) < 0) path[0] = 0;
   return path;

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/after_region.h"
 #include "platform/system_calls.h"
 
 namespace ruvedi::platform {
@@ -26,7 +27,7 @@ int made_in = -1;   // the parent folder, open
 int made = -1;      // the folder made, open; -1: none
 char made_name[32];
 
-void empty_folder(int folder) {
+RUVEDI_AFTER_REGION void empty_folder(int folder) {
   // Made the user's to change: a read-only folder of the archive (or of the
   // command) still gives up its names.
   sys::change_descriptor_mode(folder, 0700);
@@ -51,7 +52,7 @@ void empty_folder(int folder) {
 
 }  // namespace
 
-int make_private_folder(const char* parent, const char* name) {
+RUVEDI_AFTER_REGION int make_private_folder(const char* parent, const char* name) {
   if (made_in < 0) made_in = sys::open(parent, O_PATH | O_DIRECTORY, 0);
   int result = sys::make_directory_at(made_in, name, 0700);
   if (result != 0) return result;
@@ -62,7 +63,7 @@ int make_private_folder(const char* parent, const char* name) {
   return sys::on_noexec_file_system(made);
 }
 
-bool remove_private_folder() {
+RUVEDI_AFTER_REGION bool remove_private_folder() {
   if (made_name[0] == 0) return true;
   if (made >= 0) empty_folder(made);
   int result = sys::remove_folder_at(made_in, made_name);
