@@ -522,6 +522,10 @@ TEST_P(CommandAfterExtraction, ANoexecTmpdirIsNamedBeforeExtracting) {
   if (!mounted) GTEST_SKIP() << "no mount namespace of our own here";
   fs::create_directories(tmp_);
   if (mount("tmpfs", tmp_.c_str(), "tmpfs", MS_NOEXEC, "mode=1777") != 0) GTEST_SKIP() << "no tmpfs mount here";
+  struct Unmount {
+    fs::path at;
+    ~Unmount() { umount(at.c_str()); }
+  } unmount{tmp_};
   write_file(dir_ / "tool", "#!/bin/sh\necho tool ran\n");
   fs::permissions(dir_ / "tool", fs::perms(0755));
   make_program(kTemporary, "cp " + (dir_ / "tool").string() + " . && ./tool");
@@ -537,7 +541,6 @@ TEST_P(CommandAfterExtraction, ANoexecTmpdirIsNamedBeforeExtracting) {
   fs::create_directories(dir_ / "exec");
   r = run_here({"-xiy"}, with_tmpdir(dir_ / "exec"));
   EXPECT_EQ(r.out, preamble() + kTwoFilesOut + "tool ran\n");
-  umount(tmp_.c_str());
 }
 
 TEST_P(CommandAfterExtraction, QuietQuietsTheCommandsOutputNotItsErrors) {
