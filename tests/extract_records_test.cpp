@@ -709,22 +709,21 @@ TEST_P(ExtractRecordsTest, ADamagedRecordIsIgnoredWithOneError) {
       EXPECT_EQ(listed.exit_code, 0);
 
       RunResult tested = run_here({"-ti"});
-      EXPECT_EQ(tested.out, prelude() + before("D") + testing_lines("D", 0) + before("F.TXT") +
+      // The main header's record (kind.name empty) is reported as soon as the
+      // archive's date and comment are shown, under its stored name.
+      const std::string main_bad = kind.name.empty() ? "Bad extension record for FIXTURE.RUN\n" : "";
+      EXPECT_EQ(tested.out, prelude() + main_bad + before("D") + testing_lines("D", 0) + before("F.TXT") +
                                 testing_lines("F.TXT", 1) + before("L") + testing_lines("L", 5) + before("P") +
-                                testing_lines("P", 1) +
-                                (kind.name.empty() ? "Bad extension record for PROG.EXE\n" : "") + count_line(4) +
-                                errors_line(1));
+                                testing_lines("P", 1) + count_line(4) + errors_line(1));
       EXPECT_EQ(tested.exit_code, 1);
 
       reset_work();
       RunOptions options;
       options.umask = 022;
       RunResult extracted = run_here({"-xiy"}, options);
-      EXPECT_EQ(extracted.out, prelude() + before("D") + stored_entry_lines("D", 0) + before("F.TXT") +
+      EXPECT_EQ(extracted.out, prelude() + main_bad + before("D") + stored_entry_lines("D", 0) + before("F.TXT") +
                                    stored_entry_lines("F.TXT", 1) + before("L") + stored_entry_lines("L", 5) +
-                                   before("P") + stored_entry_lines("P", 1) +
-                                   (kind.name.empty() ? "Bad extension record for PROG.EXE\n" : "") + count_line(4) +
-                                   errors_line(1));
+                                   before("P") + stored_entry_lines("P", 1) + count_line(4) + errors_line(1));
       EXPECT_EQ(extracted.exit_code, 1);
       const bool a_ignored = kind.name == "F.TXT";
       EXPECT_EQ(mode_of(work_ / "F.TXT"), a_ignored ? 0644u : 0700u);

@@ -27,11 +27,6 @@ RUVEDI_AFTER_REGION [[gnu::noinline]] void finish_run(Command command) {
   if (command == Command::List) return;
   count(give_up_unfinished_file());
   if (command == Command::Extract) finish_deferred(run_options, count);
-  // Last, next to what becomes of the command it may have held.
-  if (archive_command.damaged) {
-    print("Bad extension record for %s\n", printable(program_name));
-    count_one(error_count);
-  }
 }
 
 }  // namespace ruvedi
