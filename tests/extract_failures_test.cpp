@@ -22,6 +22,7 @@
 
 #include "archive/format.h"
 #include "support/extract_fixture.h"
+#include "support/old_file.h"
 #include "support/sample_data.h"
 
 extern char** environ;
@@ -41,27 +42,6 @@ std::string display(int percent) {
 }
 
 const std::string kDiskFull = "\nCan't write file!  Disk full?\n";
-
-// An existing file that must come through a failed extraction as it was.
-struct OldFile {
-  std::string bytes = "the user's own file";
-  mode_t mode = 0640;
-  int64_t mtime = local_seconds(1999, 12, 31, 23, 59, 58);
-
-  void make(const fs::path& path) const {
-    write_file(path, bytes);
-    ASSERT_EQ(chmod(path.c_str(), mode), 0);
-    ASSERT_TRUE(set_modification_time(path, mtime));
-  }
-  void expect_intact(const fs::path& path) const {
-    struct stat status = {};
-    ASSERT_EQ(lstat(path.c_str(), &status), 0) << path;
-    EXPECT_TRUE(S_ISREG(status.st_mode)) << path;
-    EXPECT_EQ(status.st_mode & 07777, mode) << path;
-    EXPECT_EQ(status.st_mtime, mtime) << path;
-    EXPECT_EQ(read_text(path), bytes) << path;
-  }
-};
 
 // The program file is the stub with the archive after it, as ruvedi-pack
 // makes it (written anew for each program: the stub of the machine that runs

@@ -25,6 +25,7 @@
 #include "pack/archive_writer.h"
 #include "support/both_programs.h"
 #include "support/extract_fixture.h"
+#include "support/old_file.h"
 
 namespace ruvedi::test {
 namespace {
@@ -110,26 +111,6 @@ std::set<std::string> temporary_files_in(const fs::path& folder, const std::stri
   }
   return names;
 }
-
-// An existing file that an extraction would replace: what must survive
-// every way out before the new one is complete.
-struct OldFile {
-  std::string bytes = "the user's own file";
-  mode_t mode = 0640;
-  int64_t mtime = local_seconds(1999, 12, 31, 23, 59, 58);
-
-  void make(const fs::path& path) const {
-    write_file(path, bytes);
-    ASSERT_EQ(chmod(path.c_str(), mode), 0);
-    ASSERT_TRUE(set_modification_time(path, mtime));
-  }
-  void expect_intact(const fs::path& path) const {
-    struct stat status = status_of(path);
-    EXPECT_EQ(status.st_mode & 07777, mode) << path;
-    EXPECT_EQ(status.st_mtime, mtime) << path;
-    EXPECT_EQ(read_text(path), bytes) << path;
-  }
-};
 
 class ExtractFaultsTest : public ::testing::TestWithParam<ProgramKind> {
  protected:
