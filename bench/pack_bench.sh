@@ -27,17 +27,8 @@ pack=$build/ruvedi-pack
 runs=${RUNS:-3}
 [ -x "$pack" ] || { echo "no $pack: build first" >&2; exit 1; }
 
-need=()
-command -v hyperfine >/dev/null || need+=(hyperfine)
-command -v zip >/dev/null || need+=(zip)
-command -v openssl >/dev/null || need+=(openssl)
-command -v gzip >/dev/null || need+=(gzip)
-command -v jq >/dev/null || need+=(jq)
-if [ ${#need[@]} -gt 0 ]; then
-  echo "installing: ${need[*]}"
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}"
-fi
+. "$root/bench/need_tools.sh"
+need_tools hyperfine zip openssl gzip jq
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

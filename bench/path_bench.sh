@@ -33,14 +33,8 @@ for program in "$stub" "$list_archive" "$pack"; do
   [ -x "$program" ] || { echo "no $program: build first" >&2; exit 1; }
 done
 
-missing=()
-command -v hyperfine >/dev/null || missing+=(hyperfine)
-command -v strace >/dev/null || missing+=(strace)
-command -v python3 >/dev/null || missing+=(python3)
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "installing ${missing[*]}..."
-  apt-get install -y "${missing[@]}" >/dev/null
-fi
+. "$root/bench/need_tools.sh"
+need_tools hyperfine strace python3
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -29,14 +29,8 @@ pack=$build/ruvedi-pack
 qemu=$(command -v qemu-aarch64-static || command -v qemu-aarch64 || true)
 [ -n "$qemu" ] || { echo "no qemu-aarch64: run scripts/setup.sh" >&2; exit 1; }
 
-missing=()
-command -v hyperfine >/dev/null || missing+=(hyperfine)
-command -v libdeflate-gunzip >/dev/null || missing+=(libdeflate-tools)
-command -v openssl >/dev/null || missing+=(openssl)  # the corpus's random part
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "installing ${missing[*]}..."
-  apt-get install -y "${missing[@]}" >/dev/null
-fi
+. "$root/bench/need_tools.sh"
+need_tools hyperfine libdeflate-gunzip:libdeflate-tools openssl  # openssl: the corpus's random part
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

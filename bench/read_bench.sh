@@ -23,16 +23,8 @@ runs=${2:-5}
 pack=$build/ruvedi-pack
 [ -x "$pack" ] || { echo "no $pack: build first" >&2; exit 1; }
 
-missing=()
-command -v hyperfine >/dev/null || missing+=(hyperfine)
-command -v libdeflate-gunzip >/dev/null || missing+=(libdeflate-tools)
-command -v zip >/dev/null || missing+=(zip)
-command -v unzip >/dev/null || missing+=(unzip)
-command -v openssl >/dev/null || missing+=(openssl)  # the corpus's random part
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "installing ${missing[*]}..."
-  apt-get install -y "${missing[@]}" >/dev/null
-fi
+. "$root/bench/need_tools.sh"
+need_tools hyperfine libdeflate-gunzip:libdeflate-tools zip unzip openssl  # openssl: the corpus's random part
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
