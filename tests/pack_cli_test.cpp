@@ -261,7 +261,7 @@ std::vector<Refusal> refusals() {
       {"TooManyThreads", input_folder, {"--threads=257", "out.run", "in"}, 2,
        "the number of threads must be 0 to 256, not '257'\n" + kTry},
       {"UnknownTarget", input_folder, {"--target", "riscv64", "out.run", "in"}, 2,
-       "the target must be x86_64 or aarch64, not 'riscv64'\n" + kTry},
+       "the target must be x86_64, aarch64 or windows, not 'riscv64'\n" + kTry},
       {"TargetOfABareArchive", input_folder, {"--archive-only", "--target=arm64", "out.vek", "in"}, 2,
        "--target and --archive-only exclude each other\n" + kTry},
       {"FlagWithAValue", input_folder, {"--force=yes", "out.run", "in"}, 2,

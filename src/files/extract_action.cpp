@@ -5,7 +5,9 @@
 // DOS spelling ('\' separators, destination empty or ending in '\' or ':').
 // The archive-given part of it is outside input: a drive (any ':'), a leading
 // '\' or '/', or a ".." component (between '\' or '/' separators) could reach
-// outside the destination, so such an entry is refused before anything is made.
+// outside the destination, and so could a name the system would misread (a
+// device, a short name; platform/files.h), so such an entry is refused before
+// anything is made.
 //
 // The bytes go to a temporary file beside the target (platform/output_file.h),
 // written as they are decoded, which replaces the target once the entry's data
@@ -168,7 +170,7 @@ EntryOutcome extract_entry(const ExtractSettings& settings) {
   if (check_garbled(settings) == Decision::kSkip) return EntryOutcome::kSkipped;
 
   const char* stored = settings.with_paths ? entry.name : entry.short_name;
-  if (is_unsafe_name(stored)) {
+  if (is_unsafe_name(stored) || platform::is_misread_name(settings.destination, stored)) {
     print("Unsafe path, ");
     report_skipped();
     return EntryOutcome::kFailed;
@@ -202,10 +204,15 @@ EntryOutcome extract_entry(const ExtractSettings& settings) {
     report_skipped();
     return EntryOutcome::kFailed;
   }
-  // Text and binary files are written alike: the host's text files end their
-  // lines as the archive's do. A directory entry opens nothing.
-  if (!is_directory && !platform::output_open(output_path, target, read_only_rule(entry)))
-    return refuse_output(output_path);
+  // Text and binary files are written alike where the host's text files end
+  // their lines as the archive's do; a system with DOS's conventions writes
+  // odd file types as text. A directory entry opens nothing.
+  if (!is_directory) {
+    platform::output_dos_conventions(entry.file_type & 1, entry.host_os == format::kHostMsDos
+                                                              ? entry.file_mode & format::kAttrSettableMask
+                                                              : platform::kSystemAttributes);
+    if (!platform::output_open(output_path, target, read_only_rule(entry))) return refuse_output(output_path);
+  }
 
   if (strcmp(output_path, entry.name) == 0) {
     print("Extracting %s", printable(entry.name));

@@ -1,23 +1,22 @@
 // File services on DOS paths: every path given here is in DOS spelling and is
 // walked folder by folder (folder_walk.h) before use.
 #pragma once
-#include <dirent.h>
-
 #include <cstddef>
 #include <cstdint>
 
 namespace ruvedi::platform {
 
-// What stands at a path: the file type byte of a folder listing (the file
-// type bits of a mode, shifted), any other value being "other" (a FIFO, a
-// socket, a device: kOther stands for them all); or nothing. kFolderMissing:
-// a folder on the way is missing (or is no folder), which the program would
-// have to make.
+// What stands at a path: the file type byte of a folder listing (DT_DIR,
+// DT_REG, DT_LNK: the file type bits of a mode, shifted), any other value
+// being "other" (a FIFO, a socket, a device: kOther, DT_FIFO, stands for them
+// all); or nothing. kFolderMissing: a folder on the way is missing (or is no
+// folder), which the program would have to make. The values are spelled out,
+// the same on every system, since not every system has <dirent.h>.
 enum class EntryKind : uint8_t {
-  kOther = DT_FIFO,
-  kDirectory = DT_DIR,
-  kFile = DT_REG,
-  kLink = DT_LNK,
+  kOther = 1,
+  kDirectory = 4,
+  kFile = 8,
+  kLink = 10,
   kFolderMissing = 0xFE,
   kMissing = 0xFF,
 };
@@ -45,5 +44,15 @@ bool make_directory(const char* dos_path);
 
 // The effective user ID of the program.
 uint32_t running_user();
+
+// True when the system would read the stored name, below the destination,
+// as something other than the files and folders it names (a device, a short
+// name of another file): it is then refused as unsafe, as ".." is. POSIX
+// reads every name as it is spelled; Windows does not (windows/names.cpp).
+#if defined(_WIN32)
+bool is_misread_name(const char* destination, const char* name);
+#else
+inline bool is_misread_name(const char*, const char*) { return false; }
+#endif
 
 }  // namespace ruvedi::platform

@@ -15,6 +15,21 @@ namespace ruvedi::platform {
 // What the DOS read-only attribute asks of the new file.
 enum class ReadOnly { kAsTheSystemGives, kClear, kSet };
 
+// How a system with DOS's conventions writes the next output: as text
+// (entries of odd file types: each line feed written as a carriage return and
+// a line feed) or not, and with these DOS attributes (archive, system,
+// hidden, read-only; kSystemAttributes for an entry from another system,
+// which keeps what the system gives new files). Called before output_open.
+// A POSIX system has no such conventions: its text files end their lines as
+// the archive's do, and the read-only bit is all it keeps of the attributes
+// (output_open's ReadOnly).
+inline constexpr uint16_t kSystemAttributes = 0xFFFF;
+#if defined(_WIN32)
+void output_dos_conventions(bool text, uint16_t attributes);
+#else
+inline void output_dos_conventions(bool, uint16_t) {}
+#endif
+
 // Starts the new version of the file at dos_path, whose target is what
 // query_path said (files.h). Refused (false) when the target is something
 // other than a regular file or a link (a folder, a FIFO, a device...), when
