@@ -358,6 +358,28 @@ TEST_F(WindowsStub, ShortNamesOfExistingFilesAndFoldersAreUnsafe) {
   EXPECT_TRUE(fs::exists(work(kWindows) / "a long folder name" / "GOOD.TXT"));
 }
 
+// ---- Reparse points ----------------------------------------------------------------
+
+TEST_F(WindowsStub, ReparsePointsBelowTheDestinationAreNotFollowed) {
+  // A link below the destination (wine shows a host's symbolic link as a
+  // reparse point) is no folder to the program, whoever made it: Windows
+  // gives the program no cheap way to ask who. The destination typed on the
+  // command line is the user's choice, and is followed wherever it leads.
+  fs::create_directories(tmp_ / "elsewhere");
+  fs::create_directory_symlink("../../elsewhere", work(kWindows) / "link");
+  write_programs({directory_entry("LINK"), stored("LINK\\X.TXT", "x")});
+  RunResult r = run_in_work(kWindows, {"-xiy"});
+  EXPECT_EQ(r.out, prelude() + "Can't make directory LINK\nSkipped LINK\n" + "Can't make directory LINK\\X.TXT\n" +
+                       "Can't open LINK\\X.TXT\nSkipped LINK\\X.TXT\n" + count_line(0) + errors_line(2));
+  EXPECT_TRUE(fs::is_empty(tmp_ / "elsewhere"));
+
+  write_programs({stored("X.TXT", "x")});
+  r = run_in_work(kWindows, {"-xiy", "link\\"});
+  EXPECT_EQ(r.out, prelude() + "Extracting " + padded("X.TXT") + " to link\\X.TXT\nUnstoring     " + byte_count(1) +
+                       "OK   \n" + count_line(1));
+  EXPECT_EQ(read_text(tmp_ / "elsewhere" / "X.TXT"), "x");
+}
+
 // ---- ruvedi-pack --target windows --------------------------------------------------
 
 TEST_F(WindowsStub, APackedTreeComesBackWholeUnderWine) {
