@@ -6,7 +6,10 @@
 //     holds the host's whole tree);
 //   - text entries (odd file types) are written with CR LF;
 //   - the DOS attributes archive, system, hidden and read-only are set;
-//   - names that Windows would misread are refused as unsafe.
+//   - names that Windows would misread are refused as unsafe, and those it
+//     cannot hold ('*', '?', ...) when the file is made;
+//   - names that are not UTF-8 are read in the OEM code page;
+//   - no reparse point below the destination is followed, whoever made it.
 // The extracted files are checked as the host sees them (bytes, modification
 // times) and as Windows does (attributes, through wine's attrib).
 #include <sys/stat.h>
@@ -319,6 +322,30 @@ TEST_F(WindowsStub, NamesWindowsWouldMisreadAreUnsafe) {
     EXPECT_EQ(r.out, prelude() + stored_entry_lines(name, 1) + count_line(1));
     EXPECT_EQ(tree_of(work(kWindows)), (std::set<std::string>{name}));
   }
+}
+
+TEST_F(WindowsStub, NamesWindowsCannotHoldAreRefusedWhenTheFileIsMade) {
+  // Linux takes them as they are; Windows refuses to make them, as DOS did.
+  for (std::string name : {"A*B", "A?B", "A|B", "A<B", "A>B", "A\"B"}) {
+    SCOPED_TRACE(name);
+    reset_work();
+    write_programs({stored(name, "x")});
+    RunResult r = run_in_work(kWindows, {"-xiy"});
+    EXPECT_EQ(r.out, prelude() + "Can't open " + name + "\nSkipped " + name + "\n" + count_line(0) + errors_line(1));
+    EXPECT_TRUE(fs::is_empty(work(kWindows)));
+  }
+}
+
+TEST_F(WindowsStub, NamesThatAreNotUtf8AreReadInTheOemCodePage) {
+  // 0x82 is an e with an acute accent in the OEM code pages of the US and
+  // Western Europe (437, 850), and no UTF-8; the name shows with the
+  // archive's bytes, as on Linux, and the file gets the letter (which wine
+  // writes to the host in UTF-8). A UTF-8 name stays as it is.
+  write_programs({stored("CAF\x82.TXT", "dos"), stored("caf\xC3\xA9 \xE2\x82\xAC.txt", "utf-8")});
+  RunResult r = run_in_work(kWindows, {"-xiy"});
+  EXPECT_EQ(r.out, prelude() + stored_entry_lines("CAF\x82.TXT", 3) +
+                       stored_entry_lines("caf\xC3\xA9 \xE2\x82\xAC.txt", 5) + count_line(2));
+  EXPECT_EQ(tree_of(work(kWindows)), (std::set<std::string>{"CAF\xC3\xA9.TXT", "caf\xC3\xA9 \xE2\x82\xAC.txt"}));
 }
 
 // The short name wine gives an entry of the folder, from its own listing.

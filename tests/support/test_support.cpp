@@ -488,6 +488,9 @@ void prepare_wine_environment() {
   setenv("WINEPREFIX", RUVEDI_WINE_PREFIX, 1);
   setenv("WINEDEBUG", "-all", 1);
   setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
+  // The code pages of the C locale (OEM 437), and names in UTF-8 on the
+  // host, whatever the locale the tests run in.
+  setenv("LC_ALL", "C.UTF-8", 1);
   unsetenv("DISPLAY");
   unsetenv("WAYLAND_DISPLAY");
 }
