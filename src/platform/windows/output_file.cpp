@@ -33,11 +33,14 @@ constexpr size_t kLongestName = 255;  // UTF-16 units in a component, as NTFS an
 constexpr size_t kMaxNameInTemporary = 230;  // with ".", ".ruvedi-XXXXXX" within 255
 constexpr size_t kTextBufferSize = 32 * 1024;  // twice a masked block, each byte at most two
 
-HANDLE output = INVALID_HANDLE_VALUE;
+// Every variable starts as zero (none of them takes room in the file): no
+// output is a null handle, and no attributes to set is the flag clear.
+HANDLE output;
 wchar_t target_name[windows::kWidePathCapacity];
 wchar_t temporary_name[windows::kWidePathCapacity];  // empty when there is no temporary file
 bool as_text;
-uint16_t dos_attributes = kSystemAttributes;
+uint16_t dos_attributes;
+bool sets_attributes;
 uint8_t text_buffer[kTextBufferSize];
 uint32_t name_seed;
 
@@ -77,6 +80,7 @@ DWORD attributes_to_set() { return dos_attributes ? dos_attributes : FILE_ATTRIB
 void output_dos_conventions(bool text, uint16_t attributes) {
   as_text = text;
   dos_attributes = attributes;
+  sets_attributes = attributes != kSystemAttributes;
 }
 
 bool output_open(const char* dos_path, const PathStatus& target, ReadOnly) {
@@ -103,13 +107,14 @@ bool output_open(const char* dos_path, const PathStatus& target, ReadOnly) {
     output = CreateFileW(temporary_name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                          nullptr);
     if (output != INVALID_HANDLE_VALUE) return true;
+    output = nullptr;
     if (GetLastError() != ERROR_FILE_EXISTS) break;
   }
   temporary_name[0] = 0;
   return false;
 }
 
-bool output_is_open() { return output != INVALID_HANDLE_VALUE; }
+bool output_is_open() { return output != nullptr; }
 
 bool output_write(const uint8_t* bytes, size_t count, uint8_t keep_bits) {
   if (keep_bits == 0xFF && !as_text) return write_all(bytes, count);
@@ -128,7 +133,7 @@ bool output_write(const uint8_t* bytes, size_t count, uint8_t keep_bits) {
 OutputEnd output_finish(int64_t modification_time, PathStatus& target) {
   // A failure to set the date-time or the attributes is not reported, as on DOS.
   FILETIME time = windows::file_time_of(modification_time);
-  if (output != INVALID_HANDLE_VALUE) SetFileTime(output, nullptr, &time, &time);
+  if (output != nullptr) SetFileTime(output, nullptr, &time, &time);
   bool replacing = target.kind != EntryKind::kMissing && target.kind != EntryKind::kFolderMissing;
   if (replacing) {
     // Another file, or the same one written meanwhile.
@@ -142,12 +147,12 @@ OutputEnd output_finish(int64_t modification_time, PathStatus& target) {
       return OutputEnd::kNotReplaced;
     }
   }
-  if (output != INVALID_HANDLE_VALUE) {
+  if (output != nullptr) {
     bool closed = CloseHandle(output);
-    output = INVALID_HANDLE_VALUE;
+    output = nullptr;
     if (!closed) return OutputEnd::kWriteFailed;
   }
-  if (dos_attributes != kSystemAttributes) SetFileAttributesW(temporary_name, attributes_to_set());
+  if (sets_attributes) SetFileAttributesW(temporary_name, attributes_to_set());
   if (!MoveFileExW(temporary_name, target_name, replacing ? MOVEFILE_REPLACE_EXISTING : 0)) {
     // Something appeared where nothing stood: the caller's rules decide. A
     // name that the system says is taken but shows nothing is refused, so
@@ -165,8 +170,8 @@ OutputEnd output_finish(int64_t modification_time, PathStatus& target) {
 }
 
 void output_discard() {
-  if (output != INVALID_HANDLE_VALUE) CloseHandle(output);
-  output = INVALID_HANDLE_VALUE;
+  if (output != nullptr) CloseHandle(output);
+  output = nullptr;
   if (temporary_name[0] != 0) {
     SetFileAttributesW(temporary_name, FILE_ATTRIBUTE_NORMAL);
     DeleteFileW(temporary_name);

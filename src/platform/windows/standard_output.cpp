@@ -21,13 +21,14 @@ namespace {
 char buffer[4096];
 wchar_t console_text[sizeof buffer];
 size_t buffered;
-HANDLE output = INVALID_HANDLE_VALUE;  // asked for at the first use
-HANDLE saved_output = INVALID_HANDLE_VALUE;
-int is_console = -1;  // unknown until asked
+// Every variable starts as zero, taking no room in the file.
+HANDLE output;  // asked for at the first use (asked again while there is none)
+HANDLE saved_output;  // the null device is in its place when not null
+enum { kUnknown, kNoConsole, kConsole } is_console;
 bool write_failed;
 
 HANDLE output_handle() {
-  if (output == INVALID_HANDLE_VALUE) output = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (output == nullptr) output = GetStdHandle(STD_OUTPUT_HANDLE);
   return output;
 }
 
@@ -69,11 +70,11 @@ void flush_standard_output() {
 bool standard_output_failed() { return write_failed; }
 
 bool standard_output_is_terminal() {
-  if (is_console < 0) {
+  if (is_console == kUnknown) {
     DWORD mode;
-    is_console = GetConsoleMode(output_handle(), &mode) ? 1 : 0;
+    is_console = GetConsoleMode(output_handle(), &mode) ? kConsole : kNoConsole;
   }
-  return is_console != 0;
+  return is_console == kConsole;
 }
 
 void output_char(char c) {
@@ -93,16 +94,16 @@ void stdout_to_null() {
   if (null_device == INVALID_HANDLE_VALUE) return;
   saved_output = output_handle();
   output = null_device;
-  is_console = -1;
+  is_console = kUnknown;
 }
 
 void stdout_to_console() {
-  if (saved_output == INVALID_HANDLE_VALUE) return;
+  if (saved_output == nullptr) return;
   flush_standard_output();
   CloseHandle(output);
   output = saved_output;
-  saved_output = INVALID_HANDLE_VALUE;
-  is_console = -1;
+  saved_output = nullptr;
+  is_console = kUnknown;
 }
 
 }  // namespace ruvedi::platform
