@@ -58,7 +58,8 @@ void flush_standard_output() {
       // Nowhere to go: the text is dropped and the exit code says so; a
       // reader that has gone ends the run.
       DWORD error = GetLastError();
-      if (error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA) windows::record_break();
+      if (error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA || error == ERROR_PIPE_NOT_CONNECTED)
+        windows::record_break();
       write_failed = true;
       break;
     }
