@@ -73,8 +73,6 @@ bool windows::folders_are_plain(wchar_t* path, size_t trusted) {
   return true;
 }
 
-uint32_t running_user() { return 0; }
-
 void windows::status_of(const wchar_t* path, PathStatus* status) {
   *status = {EntryKind::kMissing, 0, 0, 0, 0};
   HANDLE file = CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,

@@ -46,8 +46,7 @@ uint32_t name_seed;
 
 void put_letters(wchar_t* at) {
   int on_the_stack;
-  name_seed = name_seed * 2654435761u + static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&on_the_stack)) +
-              GetTickCount() + 1;
+  name_seed = name_seed * 2654435761u + static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&on_the_stack)) + 1;
   uint32_t value = name_seed;
   for (int i = 0; i < 6; ++i) {
     at[i] = static_cast<wchar_t>('a' + (value & 15));
