@@ -17,6 +17,7 @@
 #include "archive/crc32.h"
 #include "archive/extension_records.h"
 #include "archive/format.h"
+#include "pack/sfx_layout.h"
 #include "support/archive_entries.h"
 #include "support/reference_decoder.h"
 #include "support/test_support.h"
@@ -352,8 +353,9 @@ TEST(PackRecords, DosWritesTheSameArchiveWithoutAnyRecord) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.records_options.back());
+    // The bare archive: where a stub would put its main header is no concern here.
     auto pack_to = [&](std::vector<std::string> options, const std::string& output) {
-      options.insert(options.begin(), "-q");
+      options.insert(options.begin(), {"-q", "--archive-only"});
       options.insert(options.end(), {output, "in"});
       RunResult result = pack_in(dir.path(), options);
       EXPECT_EQ(result.exit_code, 0) << result.err;
@@ -362,7 +364,7 @@ TEST(PackRecords, DosWritesTheSameArchiveWithoutAnyRecord) {
     // The same OUTPUT name, which the main header holds.
     const Bytes with_records = pack_to(c.records_options, "out.run");
     const Bytes dos = pack_to(c.dos_options, "out.run");
-    const size_t at = std::max<size_t>(14000, fs::file_size(stub_program()));
+    const size_t at = 0;
     ArchiveContents plain = read_archive(dos, at);
     EXPECT_TRUE(plain.main_header.extended_headers.empty());
     for (const ArchiveEntry& entry : plain.entries) EXPECT_TRUE(entry.extended_headers.empty()) << entry.name;
@@ -429,7 +431,7 @@ TEST(PackRecords, AFileOf4Point5GiBIsStoredAsPartsInBoundedMemory) {
   // A part held whole would take 4 GiB; each thread holds a few MiB.
   EXPECT_LT(packed.peak_memory_kib, 512u << 10);
 
-  const size_t at = std::max<size_t>(14000, fs::file_size(stub_program()));
+  const size_t at = pack::archive_offset_for(read_file(stub_program()), "ruvedi");
   const ArchiveContents archive = read_archive(read_file(dir / "out.run"), at);
   ASSERT_EQ(archive.entries.size(), 4u);
   struct Part {

@@ -1,8 +1,9 @@
 // Round trips as a user makes them: ruvedi-pack packs a folder tree into a
 // self-extracting file, the file is run with no arguments in an empty folder
 // and answers "y" to its questions, and every file must come back with its
-// bytes, its modification time (to 2 seconds) and its read-only bit, every
-// folder (the empty one too) must exist, and nothing else may appear.
+// bytes, its exact modification time (to 2 seconds from an archive packed
+// with --dos) and its read-only bit, every folder (the empty one too) must
+// exist, and nothing else may appear.
 //
 // The extraction's standard output is compared byte for byte with the
 // transcript the program must print. Progress displays of a compressed entry
@@ -110,7 +111,8 @@ std::set<std::string> listing_of(const fs::path& root) {
   return names;
 }
 
-void expect_tree_extracted(const fs::path& root, const TreeSpec& tree, bool with_files = true) {
+void expect_tree_extracted(const fs::path& root, const TreeSpec& tree, bool with_files = true,
+                           bool exact_times = true) {
   std::set<std::string> expected;
   for (const auto& folder : tree.folders) expected.insert(folder + "/");
   if (with_files) {
@@ -123,7 +125,7 @@ void expect_tree_extracted(const fs::path& root, const TreeSpec& tree, bool with
     EXPECT_TRUE(read_file(path) == file.bytes) << file.path << ": the bytes differ";
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0) << file.path;
-    EXPECT_EQ(st.st_mtime, file.mtime - file.mtime % 2) << file.path;
+    EXPECT_EQ(st.st_mtime, exact_times ? file.mtime : file.mtime - file.mtime % 2) << file.path;
     EXPECT_EQ((st.st_mode & S_IWUSR) == 0, file.read_only) << file.path;
   }
 }
@@ -344,7 +346,8 @@ TEST_P(PackVariants, EveryFileComesBackAsItWas) {
   EXPECT_EQ(result.exit_code, 0) << result.out;
   EXPECT_EQ(without_progress(result.out),
             extraction_transcript(program, entries, without_progress_displays()));
-  expect_tree_extracted(destination_.path(), tree);
+  const bool dos = std::find(options.begin(), options.end(), "--dos") != options.end();
+  expect_tree_extracted(destination_.path(), tree, true, /*exact_times=*/!dos);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -354,7 +357,8 @@ INSTANTIATE_TEST_SUITE_P(
                           Variant{"Balanced", {"-m", "2"}, {}}, Variant{"Fastest", {"-m3"}, {}},
                           Variant{"Text", {"--text", "*.txt", "--text", "*.md"}, {}},
                           Variant{"Password", {"--password", "s3cret pw"}, {"-gs3cret pw"}},
-                          Variant{"StoredPassword", {"-m0", "--password=k"}, {"-gk"}}),
+                          Variant{"StoredPassword", {"-m0", "--password=k"}, {"-gk"}},
+                          Variant{"Dos", {"--dos"}, {}}),
         ::testing::ValuesIn(stub_machines())),
     [](const auto& info) { return std::get<0>(info.param).label + std::string("_") + std::get<1>(info.param); });
 
@@ -495,38 +499,43 @@ TEST_F(PackRoundTrip, AStubFileWinsOverTheTarget) {
 }
 
 TEST_F(PackRoundTrip, AStubLongerThan14000BytesIsFollowedDirectlyByTheArchive) {
-  std::vector<uint8_t> stub = read_file(stub_program());
-  // Zeros after the program's image change nothing in it. Up to 1500 of them,
-  // as many as the 24000 bytes a stub may have leave room for.
-  size_t long_size = std::min<size_t>(std::max<size_t>(stub.size(), 14000) + 1500, 24000);
-  ASSERT_GT(long_size, 14000u);
-  stub.resize(long_size, 0);
+  // A stub of 15,500 bytes without a region (the built stubs are longer and
+  // have one): the archive follows it directly, where ruvedi-host, reading
+  // the file as a stub would, finds it.
+  constexpr size_t kLongSize = 15500;
   fs::path stub_path = work_ / "long.stub";
-  write_file(stub_path, stub);
+  write_file(stub_path, std::vector<uint8_t>(kLongSize, 0x7F));
 
   TreeSpec tree = small_tree();
   fs::path program = pack(tree, {"--stub", stub_path.string()});
   std::vector<uint8_t> bytes = read_file(program);
-  EXPECT_EQ(bytes[long_size], 0x60);
-  EXPECT_EQ(bytes[long_size + 1], 0xEA);
+  EXPECT_EQ(bytes[kLongSize], 0x60);
+  EXPECT_EQ(bytes[kLongSize + 1], 0xEA);
 
-  RunResult result = extract(program, {"-y"});
+  RunOptions in_destination;
+  in_destination.cwd = destination_.path();
+  RunResult result = run_host(program, {"-y"}, in_destination);
   EXPECT_EQ(result.exit_code, 0) << result.out;
   expect_tree_extracted(destination_.path(), tree);
 }
 
 TEST_F(PackRoundTrip, AStubWithARegionHoldsTheMainHeaderThere) {
-  // This machine's stub grown past 24000 bytes with a region, as a stub
-  // that does not fit is built: the kernel loads only the program's
-  // segments, so bytes after them change nothing in it. The main header goes
-  // into the region; the stub's bytes after it are an extended header that
-  // every reader steps over.
+  // This machine's stub with its region, as a stub that does not fit is
+  // built (one that fits is grown past 24000 bytes with a region: the kernel
+  // loads only the program's segments, so bytes after them change nothing
+  // in it). The main header goes into the region; the stub's bytes after it
+  // are an extended header that every reader steps over.
   std::vector<uint8_t> stub = read_file(stub_program());
-  const size_t region = std::max<size_t>(stub.size(), 14000) + 100;
-  stub.resize(region, 0);
-  const std::string_view mark = format::kArchiveRegionMark;
-  stub.insert(stub.end(), mark.begin(), mark.end());
-  stub.resize(region + format::kArchiveRegionSize + 1000, 0);
+  size_t region = 0;
+  if (std::optional<size_t> built = pack::archive_region_in(stub)) {
+    region = *built;
+  } else {
+    region = std::max<size_t>(stub.size(), 14000) + 100;
+    stub.resize(region, 0);
+    const std::string_view mark = format::kArchiveRegionMark;
+    stub.insert(stub.end(), mark.begin(), mark.end());
+    stub.resize(region + format::kArchiveRegionSize + 1000, 0);
+  }
   ASSERT_GT(stub.size(), 24000u);
   fs::path stub_path = work_ / "region.stub";
   write_file(stub_path, stub);

@@ -15,6 +15,7 @@
 #include "archive/archive_input.h"
 #include "archive/crc32.h"
 #include "archive/dos_date_time.h"
+#include "archive/extension_records.h"
 #include "archive/format.h"
 #include "archive/locator.h"
 #include "console/console.h"
@@ -23,6 +24,8 @@
 namespace ruvedi {
 
 EntryHeader entry_header;
+EntryRecords entry_records;
+ArchiveCommand archive_command;
 
 namespace {
 
@@ -59,6 +62,72 @@ void clear_bit7(char* text) {
   for (; *text; ++text) *text = static_cast<char>(*text & 0x7F);
 }
 
+// One extended header of size m. Another writer's (no signature) is stepped
+// over unread, as ever. One of ours is read with its CRC: the first
+// kMaxRecordSize bytes are kept for the checker, the rest only counted into
+// the CRC (header_buffer, whose contents have been copied out, takes them).
+// A trusted record's fields go straight to entry_records (or, for the main
+// header's command, archive_command); whether they count is decided once the
+// header's last record is read, when it is known whether a kind stood twice.
+void read_extended_header(uint16_t m, uint8_t header_type, RecordKinds* kinds) {
+  static uint8_t record_bytes[kMaxRecordSize];
+  size_t got = archive_read(record_bytes, m < 2 ? m : 2);
+  if (got < 2 || record_bytes[0] != kRecordSignature0 || record_bytes[1] != kRecordSignature1) {
+    archive_skip(int64_t{m} + 4 - static_cast<int64_t>(got));
+    return;
+  }
+  crc_register = kCrcPreset;
+  const uint32_t kept = m < kMaxRecordSize ? m : kMaxRecordSize;
+  got += archive_read(record_bytes + 2, kept - 2);
+  crc_update(record_bytes, got);
+  for (uint32_t left = m - kept; left > 0;) {
+    size_t chunk = archive_read(header_buffer, left < sizeof header_buffer ? left : sizeof header_buffer);
+    if (chunk == 0) break;  // the CRC read below meets the end of the file
+    crc_update(header_buffer, chunk);
+    left -= static_cast<uint32_t>(chunk);
+  }
+  const bool crc_matches = read_dword() == ~crc_register;
+  ExtensionRecord record;
+  RecordVerdict verdict = check_extension_record(record_bytes, m, crc_matches, header_type, &record);
+  EntryRecords& r = entry_records;
+  if (verdict == kRecordBad) r.damaged = true;
+  if (verdict != kRecordTrusted) return;
+  note_record_kind(kinds, record.kind);
+  if (record.kind == kRecordAttributes) {
+    r.mode = record.mode;
+    r.seconds = record.seconds;
+    r.nanoseconds = record.nanoseconds;
+  }
+  if (record.kind == kRecordPart) {
+    r.part_offset = record.part_offset;
+    r.whole_size = record.whole_size;
+  }
+  if (record.kind == kRecordCommand) {
+    ArchiveCommand& c = archive_command;
+    c.flags = record.command_flags;
+    memcpy(c.text, record.command, record.command_length);
+    c.text[record.command_length] = 0;
+  }
+}
+
+// Reads the extended headers up to their terminating 0 and takes what the
+// trusted records say.
+void read_extended_headers(bool is_main_header) {
+  EntryRecords& r = entry_records;
+  r = EntryRecords{};
+  RecordKinds kinds{};
+  const uint8_t type = is_main_header ? format::kTypeMainHeader : entry_header.file_type;
+  for (uint16_t m = read_word(); m != 0; m = read_word()) read_extended_header(m, type, &kinds);
+  if (kinds.repeated != 0) r.damaged = true;
+  r.has_attributes = record_kind_trusted(kinds, kRecordAttributes);
+  r.is_link = record_kind_trusted(kinds, kRecordLink);
+  r.is_part = record_kind_trusted(kinds, kRecordPart);
+  if (is_main_header) {
+    archive_command.damaged = r.damaged;
+    archive_command.present = record_kind_trusted(kinds, kRecordCommand);
+  }
+}
+
 }  // namespace
 
 void locate_archive() {
@@ -73,6 +142,9 @@ void locate_archive() {
 }
 
 int read_header(bool is_main_header) {
+  EntryHeader& h = entry_header;
+  h.position = archive_position();
+  h.number = is_main_header ? 0 : h.number + 1;
   if (read_word() != format::kHeaderId) fatal_error("Bad archive header");
   uint16_t n = read_word();
   if (n == 0) return 0;
@@ -85,7 +157,6 @@ int read_header(bool is_main_header) {
   // that, the missing bytes read as zero rather than as an earlier header's.
   if (n < format::kFixedFieldsSize) memset(header_buffer + n, 0, format::kFixedFieldsSize - n);
   const uint8_t* b = header_buffer;
-  EntryHeader& h = entry_header;
   h.first_header_size = b[0];
   h.archiver_version = b[1];
   h.min_version = b[2];
@@ -117,8 +188,7 @@ int read_header(bool is_main_header) {
     h.envelope_position = h.file_crc;
   }
 
-  // Extended headers are stepped over by their sizes; their contents are not used.
-  for (uint16_t m = read_word(); m != 0; m = read_word()) archive_skip(int64_t{m} + 4);
+  read_extended_headers(is_main_header);
   return 1;
 }
 

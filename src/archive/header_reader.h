@@ -25,9 +25,38 @@ struct EntryHeader {
   bool garbled;
   bool secured;
   uint32_t envelope_position;
+  uint64_t position;  // where the header block begins in the program file
+  uint32_t number;    // file headers are numbered from 1 on, in archive order
 };
 
 extern EntryHeader entry_header;
+
+// What the extension records of the header read last say (docs/format.md,
+// archive/extension_records.h): only trusted records fill these in; a record
+// of ours that is damaged or malformed, or a kind standing twice, sets
+// damaged instead and is otherwise ignored. An archive without records
+// leaves everything false.
+struct EntryRecords {
+  bool has_attributes;  // A
+  uint16_t mode;        // the low nine permission bits
+  int64_t seconds;      // modification time, UTC
+  uint32_t nanoseconds;
+  bool is_link;         // L: the entry's data is the link's target
+  bool is_part;         // S: a part of a file of 4 GiB or more
+  uint64_t part_offset;
+  uint64_t whole_size;
+  bool damaged;         // at least one record was ignored
+};
+extern EntryRecords entry_records;
+
+// The main header's X record: the command to run after extraction.
+struct ArchiveCommand {
+  bool present;
+  bool damaged;  // the main header held a record of ours that was ignored
+  uint8_t flags;
+  char text[2048];  // NUL-terminated; no zero byte can stand inside it
+};
+extern ArchiveCommand archive_command;
 
 // Finds the first header id in the scan window and leaves the stream on it.
 void locate_archive();

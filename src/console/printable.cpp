@@ -5,7 +5,7 @@ namespace ruvedi {
 
 namespace {
 constexpr int kCopies = 3;
-constexpr int kCapacity = 512;
+constexpr int kCapacity = 2048;  // the longest text shown: a command of 2047 bytes
 char copies[kCopies][kCapacity];
 int next_copy;
 }  // namespace

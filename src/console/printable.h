@@ -10,8 +10,9 @@ namespace ruvedi {
 // control (C2 80 to C2 9F, where C2 9B acts as ESC [) as one '?'. Any other
 // byte from 0x80 up stays: UTF-8 names read as they should, and in DOS names
 // such bytes are letters. The copy lives in one of three static buffers
-// used in turn, so up to three can stand in one printf. Text longer than 511
-// bytes is cut there (no name or path of the program is longer).
+// used in turn, so up to three can stand in one printf. Text longer than
+// 2047 bytes is cut there (no name, path or command of the program is longer:
+// a command is shown whole before it is run).
 const char* printable(const char* text);
 
 // Whether text starts with the UTF-8 form of a C1 control (two bytes).

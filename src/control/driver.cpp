@@ -1,5 +1,8 @@
 // The one pass over the archive: locate it, show the main header, ask once
 // when no command was given, then hand every file header to its action.
+// Between the main header and the entries, start-up takes the words after
+// "--" (control/startup.cpp) and the archive's command is looked at
+// (control/after_extraction.h).
 #include "control/driver.h"
 
 #include "archive/archive_input.h"
@@ -7,6 +10,8 @@
 #include "console/break_poll.h"
 #include "console/console.h"
 #include "console/print.h"
+#include "control/finishing.h"
+#include "control/after_extraction.h"
 #include "files/actions.h"
 #include "files/listing.h"
 #include "files/selection.h"
@@ -29,7 +34,7 @@ void count_outcome(EntryOutcome outcome) {
 
 }  // namespace
 
-void process_archive(Command command) {
+void open_archive() {
   int descriptor = platform::open_own_file();
   if (descriptor < 0) fatal_error("Can't open %s", own_path);
   open_archive_input(descriptor);
@@ -41,10 +46,15 @@ void process_archive(Command command) {
   format_date_time(date_text, entry_header.timestamp);
   print("Archive date      : %s\n", date_text);
   show_comment(entry_header.comment, run_options.show_ansi_comments);
+}
 
-  if (command == Command::Extract && !run_options.explicit_extract && !run_options.assume_yes) {
-    print("Continue extraction? ");
-    if (!ask_yes_no()) platform::exit_program(1);
+void process_entries(Command command) {
+  if (command == Command::Extract) {
+    if (!run_options.explicit_extract && !run_options.assume_yes) {
+      print("Continue extraction? ");
+      if (!ask_yes_no()) platform::exit_program(1);
+    }
+    prepare_archive_command();
   }
 
   while (read_header(false)) {
@@ -69,6 +79,7 @@ void process_archive(Command command) {
     }
   }
 
+  finish_run(command);
   if (command == Command::List && file_count > 0)
     print_list_totals(file_count);
   else

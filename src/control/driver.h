@@ -7,6 +7,10 @@ namespace ruvedi {
 
 extern uint16_t file_count;  // entries listed, tested or extracted
 
-void process_archive(Command command);
+// Opens the program's own file, finds the archive in it and shows its main header.
+void open_archive();
+// Asks once when no command was given, then hands every file header to its
+// action up to the end marker, and prints the count.
+void process_entries(Command command);
 
 }  // namespace ruvedi

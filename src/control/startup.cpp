@@ -5,14 +5,20 @@
 // the first argument that starts with one); several may share an argument
 // (-yq); the text after g is the password. The first name argument ending in
 // '\' or ':' is the destination; the others (at most 64) are patterns.
+// A doubled switch character ("--") ends the switches. The words after it are
+// names as well, unless the archive carries a command: then they are the
+// command's arguments, as they were typed, and are looked at no further.
+// They are taken once the main header has been read, which tells.
 #include "control/startup.h"
 
 #include <cstring>
 
 #include "archive/crc32.h"
+#include "archive/header_reader.h"
 #include "console/console.h"
 #include "console/print.h"
 #include "console/printable.h"
+#include "control/after_extraction.h"
 #include "control/driver.h"
 #include "control/exit_handling.h"
 #include "control/options.h"
@@ -186,7 +192,9 @@ void run_program(int argc, char** argv) {
   platform::register_exit_handler(exit_cleanup);
   platform::install_break_handler();
 
-  for (int i = 1; i < argc; ++i) classify_argument(argv[i]);
+  // The words after "--" wait for the main header (see the top).
+  int next_argument = argc > 0;  // argv[argc] is the null after the last
+  while (next_argument < argc && !end_of_switches) classify_argument(argv[next_argument++]);
   apply_switches();
 
   if (run_options.quiet && !run_options.assume_yes) run_options.quiet = 0;
@@ -194,6 +202,13 @@ void run_program(int argc, char** argv) {
   print_banner();
   choose_command();
   if (run_options.ungarble && run_options.password[0] == 0) fatal_error("Password missing");
+
+  open_archive();
+  char** command_arguments = argv + next_argument;
+  if (!archive_command.present) {
+    while (next_argument < argc) classify_argument(argv[next_argument++]);
+  }
+  check_archive_command(run_options.command);
 
   static char all_files[] = "*.*";
   if (name_argument_count == 0) name_arguments[name_argument_count++] = all_files;
@@ -206,8 +221,9 @@ void run_program(int argc, char** argv) {
     add_name_pattern(pattern);
   }
 
-  process_archive(run_options.command);
+  process_entries(run_options.command);
   if (error_count != 0) fatal_error("Found %5d error(s)!", error_count);
+  run_archive_command(command_arguments);
   platform::exit_program(0);  // the exit handler and the last output, as on every other way out
 }
 

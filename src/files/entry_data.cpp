@@ -6,6 +6,8 @@
 // likely, which the wait makes slow to guess).
 #include "files/entry_data.h"
 
+#include <cstring>
+
 #include "archive/archive_input.h"
 #include "archive/format.h"
 #include "archive/header_reader.h"
@@ -38,21 +40,24 @@ void write_output(void*, const uint8_t* bytes, size_t count) {
 }
 
 // "%4d%%" then five backspaces, so each display overwrites the last and the
-// five characters of "OK   " cover the final one.
+// five characters of "OK   " cover the final one. The ratio takes signed
+// 32-bit sizes: an entry of 2 GiB or more is measured in halves, which keeps
+// its sizes below 2^31 (else its first display read "3276%").
 void show_progress(void*, uint32_t done) {
-  print("%4d%%\b\b\b\b\b",
-         ratio_per_mille(static_cast<int32_t>(done), static_cast<int32_t>(entry_header.original_size)) / 10);
+  const unsigned halves = entry_header.original_size >> 31;
+  print("%4d%%\b\b\b\b\b", ratio_per_mille(static_cast<int32_t>(done >> halves),
+                                             static_cast<int32_t>(entry_header.original_size >> halves)) / 10);
   platform::flush_progress();
 }
 
-}  // namespace
-
-EntryOutcome decode_entry_data(const DecodeSettings& settings) {
-  print("%10ld bytes, ", static_cast<long>(entry_header.original_size));
+// Decodes the current entry's data into the output file (when one is open),
+// with the progress display unless quiet; true when the CRC matches. Bad data
+// and a stored entry cut short end the run.
+bool decode_and_check(const DecodeSettings& settings, bool quiet) {
   uint32_t crc = 0;  // a folder has no data: the CRC of nothing
   if (entry_header.file_type != format::kTypeDirectory) {
     DecodeRequest request{&entry_header, settings.password, {nullptr, read_archive, give_back_archive},
-                          {nullptr, write_output}, {nullptr, settings.no_progress ? nullptr : show_progress}};
+                          {nullptr, write_output}, {nullptr, quiet || settings.no_progress ? nullptr : show_progress}};
     DecodeResult result = decode_entry(request);
     entry_header.compressed_size -= result.bytes_taken;
     if (result.outcome == DecodeOutcome::kBadData) {
@@ -62,12 +67,29 @@ EntryOutcome decode_entry_data(const DecodeSettings& settings) {
     if (result.outcome == DecodeOutcome::kReadFailed) fatal_error("Can't read file!  Damaged file?");
     crc = result.crc;
   }
-  if (crc == entry_header.file_crc) {
+  return crc == entry_header.file_crc;
+}
+
+}  // namespace
+
+EntryOutcome decode_entry_data(const DecodeSettings& settings) {
+  print("%10ld bytes, ", static_cast<long>(entry_header.original_size));
+  if (decode_and_check(settings, false)) {
     print("OK   \n");
     return EntryOutcome::kDone;
   }
   print("Data error!\n");
   return EntryOutcome::kDamaged;
+}
+
+bool decode_link_target(const DecodeSettings& settings, char* target) {
+  // An entry shorter than the decoder's window is found whole at its start
+  // (entry_decoder.h): no output is open at the end of the run.
+  const uint32_t size = entry_header.original_size;
+  if (size == 0 || size > kMaxLinkTarget || !decode_and_check(settings, true)) return false;
+  memcpy(target, decoder_window(), size);
+  target[size] = 0;
+  return strlen(target) == size;
 }
 
 }  // namespace ruvedi

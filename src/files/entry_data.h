@@ -20,4 +20,11 @@ struct DecodeSettings {
 // the CRC matched, else kDamaged.
 EntryOutcome decode_entry_data(const DecodeSettings& settings);
 
+// The longest target of a symbolic link (PATH_MAX less its terminating zero).
+inline constexpr uint32_t kMaxLinkTarget = 4095;
+// Decodes the current entry's data, a link's target, into target (room for
+// kMaxLinkTarget bytes and a zero), printing nothing. True when it is 1 to
+// kMaxLinkTarget bytes without a zero byte among them and its CRC matches.
+bool decode_link_target(const DecodeSettings& settings, char* target);
+
 }  // namespace ruvedi

@@ -30,6 +30,15 @@
 // A directory entry counts as extracted only when a folder stands at its path
 // afterwards; otherwise it is skipped as one error. Every name and path is
 // printed masked (printable.h).
+//
+// The extension records (docs/format.md) add: an A record's permission bits
+// (less the umask, whatever stood there) and exact time for files, and for
+// folders, whose bits and date are given at the end of the run (deferred.h);
+// the overwrite rules then compare exact times. An L record's entry goes
+// through everything a file does but the output: its target is checked like
+// data, and the link made at the end of the run (deferred.h), where it is
+// counted. The parts of a large file (parts.h) share one output, opened by
+// the first part and put in place after the last.
 #include <cstring>
 
 #include "archive/dos_date_time.h"
@@ -39,7 +48,9 @@
 #include "console/printable.h"
 #include "console/print.h"
 #include "files/actions.h"
+#include "files/deferred.h"
 #include "files/entry_data.h"
+#include "files/parts.h"
 #include "files/selection.h"
 #include "platform/files.h"
 #include "platform/folder_walk.h"
@@ -62,13 +73,6 @@ Decision ask_overwrite(const char* lead_in, const char* path) {
   return ask_yes_no() ? Decision::kGoOn : Decision::kSkip;
 }
 
-// What the entry's DOS attributes ask of the new file's write permissions;
-// entries from other systems keep what the system gives.
-platform::ReadOnly read_only_rule(const EntryHeader& entry) {
-  if (entry.host_os != format::kHostMsDos) return platform::ReadOnly::kAsTheSystemGives;
-  return (entry.file_mode & format::kAttrReadOnly) ? platform::ReadOnly::kSet : platform::ReadOnly::kClear;
-}
-
 EntryOutcome refuse_output(const char* path) {
   print("Can't open %s\n", printable(path));
   report_skipped();
@@ -76,6 +80,18 @@ EntryOutcome refuse_output(const char* path) {
 }
 
 }  // namespace
+
+platform::ReadOnly read_only_rule(const EntryHeader& entry) {
+  if (entry.host_os != format::kHostMsDos) return platform::ReadOnly::kAsTheSystemGives;
+  if (entry.file_mode & format::kAttrReadOnly) return platform::ReadOnly::kSet;
+  return entry_records.has_attributes ? platform::ReadOnly::kAsTheSystemGives : platform::ReadOnly::kClear;
+}
+
+EntryTime entry_time() {
+  const EntryRecords& r = entry_records;
+  if (r.has_attributes) return {r.seconds, r.nanoseconds};
+  return {dos_date_time_to_unix(entry_header.timestamp), 0};
+}
 
 int is_unsafe_name(const char* name) {
   if (*name == '\\' || *name == '/') return 1;
@@ -100,7 +116,7 @@ const char* next_path_separator(const char* position, uint8_t file_type) {
   return nullptr;
 }
 
-bool make_directories(const char* path, uint8_t file_type, uint16_t assume_yes) {
+bool make_directories(const char* path, uint8_t file_type, uint16_t assume_yes, unsigned last_mode) {
   // A drive, a leading ".\" or "..\" and a leading "\" are never made.
   const char* position = path + skip_path_anchor(path);
   int answer = assume_yes;
@@ -123,7 +139,7 @@ bool make_directories(const char* path, uint8_t file_type, uint16_t assume_yes) 
         answer = ask_yes_no();
         if (!answer) return false;
       }
-      if (!platform::make_directory(directory_path)) {
+      if (!platform::make_directory(directory_path, *separator ? 0777u : last_mode)) {
         print("Can't make directory %s\n", printable(path));
         return false;
       }
@@ -154,8 +170,15 @@ Decision apply_overwrite_rules(const char* path, const ExtractSettings& o) {
     print("%-12s exists, ", printable(path));
     return Decision::kSkip;
   }
-  // Date-times compare as unsigned numbers; equal ones are not newer.
-  bool entry_is_newer = entry_header.timestamp > unix_to_dos_date_time(target.modification_time);
+  // Date-times compare as unsigned numbers, exact times (an A record) as
+  // seconds, then nanoseconds; equal ones are not newer.
+  const EntryRecords& r = entry_records;
+  int64_t later = int64_t{entry_header.timestamp} - unix_to_dos_date_time(target.modification_time);
+  if (r.has_attributes) {
+    later = r.seconds - target.modification_time;
+    if (later == 0) later = int64_t{r.nanoseconds} - target.modification_nanoseconds;
+  }
+  bool entry_is_newer = later > 0;
   if (!o.skip_time_check && (o.freshen || o.update) && !entry_is_newer) {
     print("%-12s is same or newer, ", printable(path));
     return Decision::kSkip;
@@ -165,53 +188,86 @@ Decision apply_overwrite_rules(const char* path, const ExtractSettings& o) {
   return ask_overwrite("%-12s exists, ", path);
 }
 
-EntryOutcome extract_entry(const ExtractSettings& settings) {
-  EntryHeader& entry = entry_header;
-  if (check_garbled(settings) == Decision::kSkip) return EntryOutcome::kSkipped;
-
-  const char* stored = settings.with_paths ? entry.name : entry.short_name;
-  if (is_unsafe_name(stored) || platform::is_misread_name(settings.destination, stored)) {
-    print("Unsafe path, ");
-    report_skipped();
-    return EntryOutcome::kFailed;
-  }
-
+const char* build_output_path(const ExtractSettings& settings, bool report) {
+  const char* stored = settings.with_paths ? entry_header.name : entry_header.short_name;
   size_t destination_length = strlen(settings.destination);
   size_t stored_length = strlen(stored);
-  if (destination_length + stored_length >= kPathCapacity) {
-    // Too long to name; refused like a file the system will not create.
-    print("Can't open %s%s\n", printable(settings.destination), printable(stored));
+  bool unsafe = is_unsafe_name(stored) || platform::is_misread_name(settings.destination, stored);
+  if (unsafe || destination_length + stored_length >= kPathCapacity) {
+    if (!report) return nullptr;
+    if (unsafe) {
+      print("Unsafe path, ");
+    } else {
+      // Too long to name; refused like a file the system will not create.
+      print("Can't open %s%s\n", printable(settings.destination), printable(stored));
+    }
     report_skipped();
-    return EntryOutcome::kFailed;
+    return nullptr;
   }
   memcpy(output_path, settings.destination, destination_length);
   memcpy(output_path + destination_length, stored, stored_length + 1);
   platform::follow_links_within(destination_length);
+  return output_path;
+}
 
-  if (check_overwrite(output_path, settings) == Decision::kSkip) {
-    report_skipped();
-    return EntryOutcome::kSkipped;
-  }
+namespace {
 
+EntryOutcome refuse_link() {
+  print("Can't make link %s\n", printable(output_path));
+  report_skipped();
+  return EntryOutcome::kFailed;
+}
+
+// The extraction of one entry, or of one part of a file in parts: a later
+// part goes on with the output its first part opened.
+EntryOutcome extract_part(const ExtractSettings& settings, PartStep step) {
+  EntryHeader& entry = entry_header;
+  const EntryRecords& records = entry_records;
+  if (step >= PartStep::kStray) return EntryOutcome::kSkipped;
   bool is_directory = entry.file_type == format::kTypeDirectory;
-  // A file's folders are made when one is missing (in a folder known to
-  // exist there is none to make). A directory entry's own folder is made, or
-  // looked at, whatever the overwrite rules let stand there, and the entry
-  // counts only when a folder stands at its path: otherwise it is one error
-  // ("Can't make directory" printed, or the question answered No).
-  if ((is_directory || target.kind == platform::EntryKind::kFolderMissing) &&
-      !make_directories(output_path, entry.file_type, settings.assume_yes) && is_directory) {
-    report_skipped();
-    return EntryOutcome::kFailed;
-  }
-  // Text and binary files are written alike where the host's text files end
-  // their lines as the archive's do; a system with DOS's conventions writes
-  // odd file types as text. A directory entry opens nothing.
-  if (!is_directory) {
-    platform::output_dos_conventions(entry.file_type & 1, entry.host_os == format::kHostMsDos
-                                                              ? entry.file_mode & format::kAttrSettableMask
-                                                              : platform::kSystemAttributes);
-    if (!platform::output_open(output_path, target, read_only_rule(entry))) return refuse_output(output_path);
+  bool is_link = records.is_link;  // never a folder's: the record is malformed there
+  if (step <= PartStep::kFirst) {
+    if (check_garbled(settings) == Decision::kSkip) return EntryOutcome::kSkipped;
+    if (build_output_path(settings, true) == nullptr) return EntryOutcome::kFailed;
+
+    if (check_overwrite(output_path, settings) == Decision::kSkip) {
+      report_skipped();
+      return EntryOutcome::kSkipped;
+    }
+
+    // A file's folders are made when one is missing (in a folder known to
+    // exist there is none to make). A directory entry's own folder is made, or
+    // looked at, whatever the overwrite rules let stand there, and the entry
+    // counts only when a folder stands at its path: otherwise it is one error
+    // ("Can't make directory" printed, or the question answered No). A folder
+    // with its own permission bits is made with them and the owner's full
+    // access, which it keeps until the end of the run (deferred.h).
+    bool folders_made = true;
+    if (is_directory || target.kind == platform::EntryKind::kFolderMissing) {
+      unsigned folder_mode = records.has_attributes ? records.mode | 0700u : 0777u;
+      folders_made = make_directories(output_path, entry.file_type, settings.assume_yes, folder_mode);
+    }
+    if (!folders_made && is_directory) {
+      report_skipped();
+      return EntryOutcome::kFailed;
+    }
+    if (is_link) {
+      // A link is made at the end of the run, where a file could be put now;
+      // its target is checked here like a file's data.
+      if (!folders_made || platform::output_refused(target) || entry.original_size == 0 ||
+          entry.original_size > kMaxLinkTarget || !deferred_room())
+        return refuse_link();
+    } else if (!is_directory) {
+      // Text and binary files are written alike where the host's text files
+      // end their lines as the archive's do; a system with DOS's conventions
+      // writes odd file types as text. A directory entry opens nothing.
+      platform::output_dos_conventions(entry.file_type & 1, entry.host_os == format::kHostMsDos
+                                                                ? entry.file_mode & format::kAttrSettableMask
+                                                                : platform::kSystemAttributes);
+      if (!platform::output_open(output_path, target, read_only_rule(entry),
+                                 records.has_attributes ? records.mode : platform::kNoRecordMode))
+        return refuse_output(output_path);
+    }
   }
 
   if (strcmp(output_path, entry.name) == 0) {
@@ -227,7 +283,21 @@ EntryOutcome extract_entry(const ExtractSettings& settings) {
   print(entry.method != format::kMethodStored ? "Uncompressing " : "Unstoring     ");
 
   EntryOutcome done = decode_entry_data(settings);
-  if (is_directory) return done;
+  if (is_directory) {
+    if (records.has_attributes) defer_folder();
+    return done;
+  }
+  if (is_link) {
+    // Counted when it is made; damaged, it is never made.
+    if (done != EntryOutcome::kDone) return EntryOutcome::kFailed;
+    defer_link(target.kind == platform::EntryKind::kFile);
+    return EntryOutcome::kSkipped;
+  }
+  if (step != PartStep::kWhole) {
+    EntryOutcome part = part_outcome(step, done);
+    if (step != PartStep::kLast || part != EntryOutcome::kDone) return part;
+  }
+  const EntryTime time = entry_time();
   for (;;) {
     if (done != EntryOutcome::kDone &&
         (target.kind == platform::EntryKind::kFile || target.kind == platform::EntryKind::kLink)) {
@@ -235,7 +305,7 @@ EntryOutcome extract_entry(const ExtractSettings& settings) {
       platform::output_discard();
       return done;
     }
-    switch (platform::output_finish(dos_date_time_to_unix(entry.timestamp), target)) {
+    switch (platform::output_finish(time.seconds, target, time.nanoseconds)) {
       case platform::OutputEnd::kReplaced:
         return done;
       case platform::OutputEnd::kWriteFailed:
@@ -260,6 +330,14 @@ EntryOutcome extract_entry(const ExtractSettings& settings) {
       return EntryOutcome::kSkipped;
     }
   }
+}
+
+}  // namespace
+
+EntryOutcome extract_entry(const ExtractSettings& settings) {
+  unsigned errors = 0;
+  PartStep step = begin_entry(&errors);
+  return with_errors(extract_part(settings, step), errors);
 }
 
 }  // namespace ruvedi

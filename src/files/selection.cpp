@@ -2,6 +2,9 @@
 // the last '\' or ':') compared with the entry's stored path, and a name part
 // with '*' and '?' matched against the entry's own name; both without regard
 // to the case of the letters a-z (patterns are upper-cased, stored names are not).
+// The later parts of a file of 4 GiB and more (files/parts.h) follow their
+// first part: the header right after a part, when it is a later part, is
+// selected exactly when that part was, whatever its name (NAME.part2...).
 #include "files/selection.h"
 
 #include <cstring>
@@ -74,7 +77,12 @@ int match_wildcards(const char* name, const char* pattern) {
 char* name_patterns[kMaxNamePatterns];
 int name_pattern_count;
 
-int select_entry(uint16_t match_path) {
+namespace {
+
+uint32_t part_follower;  // the number of the header right after the last part met
+int part_selected;       // and whether that part was selected
+
+int select_by_patterns(uint16_t match_path) {
   char pattern[512];
   const EntryHeader& h = entry_header;
   for (int i = 0; i < name_pattern_count; ++i) {
@@ -91,6 +99,17 @@ int select_entry(uint16_t match_path) {
     if (selected) return i + 1;
   }
   return 0;
+}
+
+}  // namespace
+
+int select_entry(uint16_t match_path) {
+  const EntryRecords& r = entry_records;
+  const uint32_t number = entry_header.number;
+  if (!r.is_part || (r.part_offset != 0 && number != part_follower)) return select_by_patterns(match_path);
+  if (r.part_offset == 0) part_selected = select_by_patterns(match_path);
+  part_follower = number + 1;
+  return part_selected;
 }
 
 }  // namespace ruvedi

@@ -27,6 +27,7 @@ struct PathStatus {
   uint32_t owner;  // user ID
   unsigned permissions;  // a regular file's permission bits (0777); 0 for anything else
   int64_t modification_time;  // a regular file's, in seconds since the epoch; 0 for anything else
+  uint32_t modification_nanoseconds;  // and the nanoseconds beyond them
   uint64_t inode;  // 0 when nothing is there: another inode is another file
 };
 // Costs no system call when the folder's listing says nothing is there, one
@@ -39,11 +40,18 @@ void status_in(int folder, const char* name, PathStatus* status);
 // A folder on the way to a file: links are followed as folder_walk.h says.
 enum class FolderCheck { kMissing, kFolder, kNotFolder };
 FolderCheck check_folder(const char* dos_path);
-// Makes the folder, or finds one made meanwhile; false when no folder stands there.
-bool make_directory(const char* dos_path);
+// Makes the folder (with mode, less the umask), or finds one made meanwhile;
+// false when no folder stands there.
+bool make_directory(const char* dos_path, unsigned mode = 0777);
+// Gives the folder at dos_path the permission bits mode (less the umask) and
+// the modification time, through a descriptor opened without following a
+// link. Nothing is done, and nothing said, when no folder can be opened there.
+void set_folder_attributes(const char* dos_path, unsigned mode, int64_t seconds, uint32_t nanoseconds);
 
 // The effective user ID of the program.
 uint32_t running_user();
+// The file-mode creation mask (umask) the program was started with.
+unsigned creation_mask();
 
 // True when the system would read the stored name, below the destination,
 // as something other than the files and folders it names (a device, a short

@@ -48,6 +48,7 @@ int depth;
 char walked[kPathCapacity + 1];  // the path of the deepest level, its separator included
 size_t walked_length;
 size_t followed_length;
+bool no_link_followed;
 size_t leaf_end;
 char link_target[4096];
 Leaf leaf;
@@ -78,7 +79,7 @@ int open_folder(int folder, const char* name, bool follow) {
   PathStatus status;
   status_in(link, "", &status);  // missing when link is no descriptor
   long length = -1;
-  if (status.kind == EntryKind::kLink && (status.owner == 0 || status.owner == running_user()))
+  if (status.kind == EntryKind::kLink && !no_link_followed && (status.owner == 0 || status.owner == running_user()))
     length = sys::read_link_at(link, "", link_target, sizeof link_target);
   sys::close(link);
   if (length <= 0 || length == sizeof link_target) return -ENOTDIR;
@@ -156,7 +157,10 @@ FolderCheck enter_leaf(uint32_t record, bool made) {
 
 void follow_links_within(size_t length) { followed_length = length; }
 
+void stop_following_links() { no_link_followed = true; }
+
 void forget_folders() {
+  no_link_followed = false;
   pop_to(0);
   walked_length = 0;
   forget_listings();

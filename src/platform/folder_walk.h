@@ -14,7 +14,8 @@
 // choice. Any other folder on the way is opened without following a link,
 // except a link that belongs to the user running the program or to root (as
 // the kernel's protected-symlinks rule has it); a link planted by anyone else
-// is not a folder.
+// is not a folder. Once the program makes links of its own, at the end of the
+// run, no such link is followed any more (stop_following_links).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -47,6 +48,10 @@ FolderCheck enter_leaf(uint32_t record, bool made);
 
 // Paths begin with the destination, of this many characters.
 void follow_links_within(size_t length);
+// From now on a link below the destination is never followed, whoever owns
+// it: the links the archive makes are the user's own, and no path may lead
+// through them.
+void stop_following_links();
 
 // Closes every folder and forgets every listing (for tests).
 void forget_folders();

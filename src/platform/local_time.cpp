@@ -19,6 +19,7 @@
 
 #include <cstring>
 
+#include "platform/code_placement.h"
 #include "platform/program.h"
 #include "platform/system_calls.h"
 
@@ -53,11 +54,11 @@ struct Zone {
 Zone zone;
 uint8_t file_data[65536];
 
-int64_t floor_divide(int64_t a, int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0) ? 1 : 0); }
+RUVEDI_AFTER_REGION int64_t floor_divide(int64_t a, int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0) ? 1 : 0); }
 
 // Days since 1970-01-01 of a date in the proleptic Gregorian calendar; the
 // month may lie outside 1..12 and carries into the year.
-int64_t days_from_civil(int64_t year, int64_t month, int64_t day) {
+RUVEDI_AFTER_REGION int64_t days_from_civil(int64_t year, int64_t month, int64_t day) {
   int64_t carried_years = floor_divide(month - 1, 12);
   year += carried_years;
   month -= carried_years * 12;
@@ -69,7 +70,7 @@ int64_t days_from_civil(int64_t year, int64_t month, int64_t day) {
   return era * 146097 + day_of_era - 719468;
 }
 
-void civil_from_days(int64_t days, LocalTime* out) {
+RUVEDI_AFTER_REGION void civil_from_days(int64_t days, LocalTime* out) {
   days += 719468;
   int64_t era = floor_divide(days, 146097);
   int64_t day_of_era = days - era * 146097;
@@ -81,10 +82,10 @@ void civil_from_days(int64_t days, LocalTime* out) {
   out->year = static_cast<int>(year_of_era + era * 400 + (out->month <= 2 ? 1 : 0));
 }
 
-bool is_leap_year(int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+RUVEDI_AFTER_REGION bool is_leap_year(int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 // The day (days since the epoch) on which a rule date falls in a year.
-int64_t rule_day(const RuleDate& rule, int64_t year) {
+RUVEDI_AFTER_REGION int64_t rule_day(const RuleDate& rule, int64_t year) {
   int64_t january_first = days_from_civil(year, 1, 1);
   if (rule.kind == 'J') return january_first + rule.day - 1 + (is_leap_year(year) && rule.day >= 60 ? 1 : 0);
   if (rule.kind == 'D') return january_first + rule.day;
@@ -96,7 +97,7 @@ int64_t rule_day(const RuleDate& rule, int64_t year) {
   return first + day;
 }
 
-int32_t rule_offset(int64_t seconds) {
+RUVEDI_AFTER_REGION int32_t rule_offset(int64_t seconds) {
   if (!zone.has_summer) return zone.standard_offset;
   LocalTime date;
   civil_from_days(floor_divide(seconds + zone.standard_offset, kDay), &date);
@@ -107,7 +108,7 @@ int32_t rule_offset(int64_t seconds) {
   return summer ? zone.summer_offset : zone.standard_offset;
 }
 
-int32_t offset_at(int64_t seconds) {
+RUVEDI_AFTER_REGION int32_t offset_at(int64_t seconds) {
   int count = zone.transition_count;
   if (zone.has_rule && (count == 0 || seconds >= zone.transition_times[count - 1])) return rule_offset(seconds);
   if (count == 0 || seconds < zone.transition_times[0]) return zone.type_count > 0 ? zone.type_offsets[0] : 0;
@@ -124,7 +125,7 @@ int32_t offset_at(int64_t seconds) {
 
 // --- POSIX rules -----------------------------------------------------------
 
-bool parse_number(const char*& p, int* value) {
+RUVEDI_AFTER_REGION bool parse_number(const char*& p, int* value) {
   if (*p < '0' || *p > '9') return false;
   int n = 0;
   while (*p >= '0' && *p <= '9' && n < 100000) n = n * 10 + (*p++ - '0');
@@ -132,7 +133,7 @@ bool parse_number(const char*& p, int* value) {
   return true;
 }
 
-bool parse_name(const char*& p) {
+RUVEDI_AFTER_REGION bool parse_name(const char*& p) {
   const char* start = p;
   if (*p == '<') {
     while (*p && *p != '>') ++p;
@@ -145,7 +146,7 @@ bool parse_name(const char*& p) {
 }
 
 // [+|-]hh[:mm[:ss]] in seconds.
-bool parse_time(const char*& p, int32_t* seconds) {
+RUVEDI_AFTER_REGION bool parse_time(const char*& p, int32_t* seconds) {
   int sign = *p == '-' ? -1 : 1;
   if (*p == '+' || *p == '-') ++p;
   int32_t total = 0;
@@ -160,7 +161,7 @@ bool parse_time(const char*& p, int32_t* seconds) {
   return true;
 }
 
-bool parse_rule_date(const char*& p, RuleDate* rule) {
+RUVEDI_AFTER_REGION bool parse_rule_date(const char*& p, RuleDate* rule) {
   rule->time = 2 * 3600;
   if (*p == 'M') {
     ++p;
@@ -184,7 +185,7 @@ bool parse_rule_date(const char*& p, RuleDate* rule) {
   return true;
 }
 
-bool parse_posix_rule(const char* p) {
+RUVEDI_AFTER_REGION bool parse_posix_rule(const char* p) {
   int32_t west;
   if (!parse_name(p) || !parse_time(p, &west)) return false;
   zone.standard_offset = -west;
@@ -214,7 +215,7 @@ uint32_t big_endian_32(const uint8_t* p) {
 
 // Reads the 64-bit part of a zone file of version 2 or later (every zone file
 // made since 2005); the 32-bit part in front of it is stepped over.
-bool parse_zone_file(const uint8_t* data, size_t length) {
+RUVEDI_AFTER_REGION bool parse_zone_file(const uint8_t* data, size_t length) {
   const uint8_t* end = data + length;
   const uint8_t* p = data;
   // Counts: UT/local flags, standard/wall flags, leap seconds, transitions, types, name characters.
@@ -253,7 +254,7 @@ bool parse_zone_file(const uint8_t* data, size_t length) {
   return true;
 }
 
-bool load_zone_file(const char* path) {
+RUVEDI_AFTER_REGION bool load_zone_file(const char* path) {
   int descriptor = sys::open(path, O_RDONLY, 0);
   if (descriptor < 0) return false;
   size_t length = 0;
@@ -271,7 +272,7 @@ bool load_zone_file(const char* path) {
   return false;
 }
 
-void load_zone() {
+RUVEDI_AFTER_REGION void load_zone() {
   zone.loaded = true;
   zone.transition_count = 0;
   zone.type_count = 0;
@@ -302,14 +303,14 @@ void load_zone() {
 
 }  // namespace
 
-void reload_time_zone() { load_zone(); }
+RUVEDI_AFTER_REGION void reload_time_zone() { load_zone(); }
 
-int32_t local_offset_at(int64_t seconds) {
+RUVEDI_AFTER_REGION int32_t local_offset_at(int64_t seconds) {
   if (!zone.loaded) load_zone();
   return offset_at(seconds);
 }
 
-int64_t local_time_to_unix(const LocalTime& local) {
+RUVEDI_AFTER_REGION int64_t local_time_to_unix(const LocalTime& local) {
   int64_t wall = days_from_civil(local.year, local.month, 1) * kDay +
                  (int64_t{local.day} - 1) * kDay + int64_t{local.hour} * 3600 + int64_t{local.minute} * 60 + local.second;
   // The offset is that of the moment itself, which depends on the offset:
@@ -318,7 +319,7 @@ int64_t local_time_to_unix(const LocalTime& local) {
   return wall - local_offset_at(guess);
 }
 
-void unix_to_local_time(int64_t seconds, LocalTime* local) {
+RUVEDI_AFTER_REGION void unix_to_local_time(int64_t seconds, LocalTime* local) {
   int64_t wall = seconds + local_offset_at(seconds);
   int64_t days = floor_divide(wall, kDay);
   int64_t rest = wall - days * kDay;

@@ -20,6 +20,11 @@
 // rename only a replacement of the very same name can slip in, which the
 // system offers no way to exclude.
 //
+// A symbolic link (output_link) is made the same way: symlinkat under a
+// temporary name beside its target, its time set on it (utimensat, the link
+// itself), then renamed into place, so a link there is replaced, never
+// followed, and nothing that appeared where nothing stood is replaced.
+//
 // Permissions: see output_file.h. They are decided by what stood at the path
 // when the output was opened; a file that stands there only later (see
 // kChanged) never gives the new file its bits. The mode is passed to openat,
@@ -33,6 +38,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/code_placement.h"
 #include "platform/files.h"
 #include "platform/folder_listings.h"
 #include "platform/folder_walk.h"
@@ -57,15 +63,6 @@ unsigned final_mode;
 bool mode_needs_setting;
 uint8_t mask_buffer[kMaskBufferSize];
 uint32_t name_seed;
-
-unsigned current_umask() {
-  static unsigned mask = ~0u;
-  if (mask == ~0u) {
-    mask = sys::set_umask(0);
-    sys::set_umask(mask);
-  }
-  return mask;
-}
 
 // Six letters for the temporary name. O_EXCL, not these, keeps the name from
 // meeting an existing file; they only make a second try rare: they come from
@@ -92,15 +89,6 @@ bool write_all(const uint8_t* bytes, size_t count) {
   return true;
 }
 
-// Only a missing file, a file or a link is replaced: a folder, FIFO, socket
-// or device is never opened. DOS refuses to open a read-only file; so does
-// this program, also for root, whom the system would let write anything.
-bool is_refused(const PathStatus& target) {
-  EntryKind kind = target.kind;
-  if (kind == EntryKind::kFile) return !(target.permissions & S_IWUSR);
-  return kind != EntryKind::kLink && kind < EntryKind::kFolderMissing;
-}
-
 // Puts the temporary file in place of a missing target without replacing
 // anything that appeared meanwhile: -EEXIST then.
 int place_new() {
@@ -119,8 +107,9 @@ int place_new() {
   return placed;
 }
 
-// Creates the temporary file beside the target with the given mode.
-bool create_temporary(unsigned mode) {
+// Makes the temporary file (a link: link_target set) beside the target with
+// the given mode: make_link_at and O_EXCL both refuse an existing name.
+bool create_temporary(unsigned mode, const char* link_target = nullptr) {
   size_t name_length = target_length < kMaxNameInTemporary ? target_length : kMaxNameInTemporary;
   char* at = temporary_name;
   *at++ = '.';
@@ -130,29 +119,51 @@ bool create_temporary(unsigned mode) {
   at += sizeof kTemporaryMark - 1;
   for (int attempt = 0; attempt < 100; ++attempt) {
     put_letters(at);
-    output_fd = sys::open_at(output_folder, temporary_name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
-    if (output_fd >= 0) return true;
-    if (output_fd != -EEXIST) break;
+    int made;
+    if (link_target) {
+      made = sys::make_link_at(link_target, output_folder, temporary_name);
+    } else {
+      made = output_fd = sys::open_at(output_folder, temporary_name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
+    }
+    if (made >= 0) return true;
+    if (made != -EEXIST) break;
   }
   temporary_name[0] = 0;
   return false;
 }
 
-}  // namespace
-
-bool output_open(const char* dos_path, const PathStatus& target, ReadOnly read_only) {
+// Takes the folder and name of the path's last component as the output's; a
+// name the system cannot hold (too long, empty: a trailing separator) is
+// refused here, since the temporary file's name is cut short and would be
+// made all the same.
+bool take_leaf(const char* dos_path) {
   const Leaf* leaf = walk_to_leaf(dos_path);
-  // A name the system cannot hold (too long, empty: a trailing separator):
-  // the temporary file's name is cut short and would be made all the same,
-  // so without this check such an entry would be decoded in full only to
-  // fail at the rename.
-  if (leaf == nullptr || leaf->length == 0 || leaf->length > kLongestName || is_refused(target)) return false;
+  if (leaf == nullptr || leaf->length == 0 || leaf->length > kLongestName) return false;
   output_folder = leaf->folder;
   output_listing = leaf->record == kNameMissing ? leaf->listing : kNoListing;
   target_length = leaf->length;
   memcpy(target_name, leaf->name, target_length + 1);
-  unsigned mask = current_umask();
+  return true;
+}
+
+}  // namespace
+
+// Only a missing file, a file or a link is replaced: a folder, FIFO, socket
+// or device is never opened. DOS refuses to open a read-only file; so does
+// this program, also for root, whom the system would let write anything.
+bool output_refused(const PathStatus& target) {
+  EntryKind kind = target.kind;
+  if (kind == EntryKind::kFile) return !(target.permissions & S_IWUSR);
+  return kind != EntryKind::kLink && kind < EntryKind::kFolderMissing;
+}
+
+bool output_open(const char* dos_path, const PathStatus& target, ReadOnly read_only, int record_mode) {
+  // Without this check such an entry would be decoded in full only to fail
+  // at the rename.
+  if (output_refused(target) || !take_leaf(dos_path)) return false;
+  unsigned mask = creation_mask();
   unsigned mode = target.kind == EntryKind::kFile && target.owner == running_user() ? target.permissions : 0666 & ~mask;
+  if (record_mode != kNoRecordMode) mode = static_cast<unsigned>(record_mode) & ~mask;
   if (read_only == ReadOnly::kSet) mode &= ~static_cast<unsigned>(S_IWUSR | S_IWGRP | S_IWOTH);
   if (read_only == ReadOnly::kClear) mode |= S_IWUSR;
   final_mode = mode;
@@ -174,9 +185,9 @@ bool output_write(const uint8_t* bytes, size_t count, uint8_t keep_bits) {
   return true;
 }
 
-OutputEnd output_finish(int64_t modification_time, PathStatus& target) {
+OutputEnd output_finish(int64_t modification_time, PathStatus& target, uint32_t nanoseconds) {
   // A failure to set the date-time or the mode is not reported, as on DOS.
-  if (output_fd >= 0) sys::set_file_time(output_fd, modification_time);
+  if (output_fd >= 0) sys::set_times(output_fd, nullptr, modification_time, nanoseconds);
   bool replacing = target.kind != EntryKind::kMissing && target.kind != EntryKind::kFolderMissing;
   if (replacing) {
     // Another file, or the same one written meanwhile (a file system may
@@ -184,9 +195,10 @@ OutputEnd output_finish(int64_t modification_time, PathStatus& target) {
     PathStatus before = target;
     status_in(output_folder, target_name, &target);
     if (target.kind != before.kind || target.inode != before.inode ||
-        target.modification_time != before.modification_time)
+        target.modification_time != before.modification_time ||
+        target.modification_nanoseconds != before.modification_nanoseconds)
       return OutputEnd::kChanged;
-    if (is_refused(target)) {  // made read-only meanwhile
+    if (output_refused(target)) {  // made read-only meanwhile
       output_discard();
       return OutputEnd::kNotReplaced;
     }
@@ -216,6 +228,24 @@ void output_discard() {
   output_fd = -1;
   if (temporary_name[0] != 0) sys::unlink_at(output_folder, temporary_name);
   temporary_name[0] = 0;
+}
+
+RUVEDI_AFTER_REGION [[gnu::noinline]] bool output_link(const char* dos_path, const char* link_target, bool file_may_go,
+                                     int64_t seconds, uint32_t nanoseconds) {
+  if (!take_leaf(dos_path)) return false;
+  PathStatus there;
+  status_in(output_folder, target_name, &there);
+  if (output_refused(there) || (there.kind == EntryKind::kFile && !file_may_go)) return false;
+  if (!create_temporary(0, link_target)) return false;
+  sys::set_times(output_folder, temporary_name, seconds, nanoseconds);
+  int placed = there.kind == EntryKind::kMissing ? place_new() : sys::rename_at(output_folder, temporary_name, target_name);
+  if (placed != 0) {
+    output_discard();
+    return false;
+  }
+  temporary_name[0] = 0;
+  if (output_listing != kNoListing) add_name(output_listing, target_name, target_length, false);
+  return true;
 }
 
 }  // namespace ruvedi::platform

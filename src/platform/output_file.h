@@ -14,6 +14,8 @@ namespace ruvedi::platform {
 
 // What the DOS read-only attribute asks of the new file.
 enum class ReadOnly { kAsTheSystemGives, kClear, kSet };
+// The permission bits asked for when no record gives them (see output_open).
+inline constexpr int kNoRecordMode = -1;
 
 // How a system with DOS's conventions writes the next output: as text
 // (entries of odd file types: each line feed written as a carriage return and
@@ -38,7 +40,17 @@ inline void output_dos_conventions(bool, uint16_t) {}
 // 255 bytes, a trailing separator, an empty name), or when no file can be
 // made there. Like deleting it, replacing a file takes write permission on
 // its folder, not on the file.
-bool output_open(const char* dos_path, const PathStatus& target, ReadOnly read_only);
+//
+// Its permission bits: record_mode (0777 at most) less the umask when the
+// archive gives them, whatever stood there; otherwise those of the file it
+// replaces when that file is the user's own, else 0666 less the umask. Then
+// the read-only rule: kSet takes every write bit away, kClear gives the owner
+// back his.
+bool output_open(const char* dos_path, const PathStatus& target, ReadOnly read_only,
+                 int record_mode = kNoRecordMode);
+// False for what a new file or link may take the place of: nothing, a link,
+// or a regular file that is not read-only.
+bool output_refused(const PathStatus& target);
 bool output_is_open();
 // Writes bytes & keep_bits to the file before it returns (nothing is held
 // back). False when the file system refuses (a full disk, a file size limit).
@@ -56,15 +68,26 @@ enum class OutputEnd {
   // calls again, or discards.
   kChanged,
 };
-// Gives the file its modification time (seconds since the epoch) and
-// permissions on the open descriptor, closes it and puts it in place of
+// Gives the file its modification time (seconds since the epoch, and
+// nanoseconds) and permissions on the open descriptor, closes it and puts it in place of
 // target. Where target was missing, nothing that appeared meanwhile is ever
 // replaced (renameat2 with RENAME_NOREPLACE; before Linux 3.15, linkat); a
 // file to be replaced is looked at again first, so a listing that may be
 // stale is never the last word.
-OutputEnd output_finish(int64_t modification_time, PathStatus& target);
+OutputEnd output_finish(int64_t modification_time, PathStatus& target, uint32_t nanoseconds = 0);
 // Closes and removes the temporary file; the target stays exactly as it was.
 // Safe to call at any time (it is part of every way out of the program).
 void output_discard();
+
+// Puts a symbolic link holding link_target at dos_path, with the given
+// modification time: made under a temporary name beside it, then renamed into
+// place, so that a link there is replaced and never followed. What may stand
+// there: nothing (and nothing that appears meanwhile is replaced), a link, or,
+// when file_may_go, a regular file that is not read-only. False, with nothing
+// changed, for anything else, a path whose folders cannot be walked to (a
+// link on the way is followed only within the destination: see
+// stop_following_links in folder_walk.h), or a link the system will not make.
+bool output_link(const char* dos_path, const char* link_target, bool file_may_go, int64_t seconds,
+                 uint32_t nanoseconds);
 
 }  // namespace ruvedi::platform

@@ -124,6 +124,8 @@ int open_own_file() {
   return descriptor;
 }
 
+const char* own_file_host_path() { return own_host_path; }
+
 const char* environment_value(const char* name) {
   char** environment = sys::environment();
   if (environment == nullptr) return nullptr;

@@ -22,6 +22,9 @@ void take_standard_descriptors();
 void own_program_path(char* path, size_t capacity, const char* first_argument);
 // A descriptor for reading the program's own file, or -1.
 int open_own_file();
+// The host path of the program's own file as found (relative when it was
+// found by a relative name), or nullptr.
+const char* own_file_host_path();
 
 // The value of an environment variable, or nullptr.
 const char* environment_value(const char* name);

@@ -14,6 +14,7 @@ volatile sig_atomic_t pending_break = 0;
 const int kBreakSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 
 void record_break(int) { pending_break = 1; }
+void carry_on(int) {}
 
 }  // namespace
 
@@ -23,13 +24,21 @@ void install_break_handler() {
   // for a moment.
   for (int signal_number : kBreakSignals)
     if (!sys::signal_is_ignored(signal_number)) sys::set_signal_handler(signal_number, record_break, true);
-  sys::set_signal_handler(SIGXFSZ, nullptr, false);
+  // Caught by a handler that does nothing rather than ignored: a write beyond
+  // the limit fails all the same (EFBIG), and a program this one starts (the
+  // command after extraction) gets the default action back, as execve does
+  // for caught signals and not for ignored ones.
+  sys::set_signal_handler(SIGXFSZ, carry_on, true);
+  // A child is waited for (platform/process.h): an ignored SIGCHLD, inherited
+  // from whoever started this program, would have the kernel reap it unasked
+  // and take its exit code away.
+  sys::set_signal_handler(SIGCHLD, SIG_DFL, false);
 }
 
 bool break_pending() { return pending_break != 0; }
 
 void ignore_break_signals() {
-  for (int signal_number : kBreakSignals) sys::set_signal_handler(signal_number, nullptr, false);
+  for (int signal_number : kBreakSignals) sys::set_signal_handler(signal_number, SIG_IGN, false);
 }
 
 }  // namespace ruvedi::platform

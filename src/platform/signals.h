@@ -22,8 +22,9 @@ inline constexpr uint64_t kBreakSignalMask =
 namespace ruvedi::platform {
 
 // Installs the recording handler for the break signals that are not ignored,
-// and ignores SIGXFSZ, so that a write beyond the file-size limit fails as a
-// full disk does, whose handling removes the unfinished file.
+// and passes over SIGXFSZ, so that a write beyond the file-size limit fails as a
+// full disk does, whose handling removes the unfinished file; SIGCHLD gets
+// its default action, so that a child can be waited for.
 void install_break_handler();
 bool break_pending();
 void ignore_break_signals();

@@ -25,6 +25,7 @@ struct FileStatus {
   uint64_t inode;
   int64_t size;
   int64_t modification_time;  // seconds since the epoch
+  uint32_t modification_nanoseconds;
 };
 
 // The folder relative paths start from (AT_FDCWD).
@@ -57,8 +58,12 @@ int rename_at(int folder, const char* from, const char* to);
 int rename_no_replace(int folder, const char* from, const char* to);
 // A second name for the file at from (links are not followed); -EEXIST as above.
 int link_at(int folder, const char* from, const char* to);
-// Sets access and modification time of an open file.
-int set_file_time(int descriptor, int64_t seconds);
+// Sets access and modification time: of the file open as descriptor when path
+// is nullptr, else of what stands at path in that folder (a link itself, not
+// what it points to).
+int set_times(int descriptor, const char* path, int64_t seconds, uint32_t nanoseconds);
+// Makes a symbolic link holding target at path in the folder.
+int make_link_at(const char* target, int folder, const char* path);
 long read_link(const char* path, char* buffer, size_t capacity);  // from the current folder
 long read_link_at(int folder, const char* path, char* buffer, size_t capacity);
 // The effective user ID.
@@ -81,7 +86,7 @@ int terminal_local_modes(int descriptor, uint32_t* local_modes);
 int set_signal_mask(uint64_t mask, uint64_t* previous);
 // Waits until the descriptor is readable with mask in force meanwhile (ppoll).
 int wait_readable(int descriptor, uint64_t mask);
-// handler nullptr ignores the signal; restart asks for interrupted calls to restart.
+// handler: a function, SIG_IGN or SIG_DFL; restart asks for interrupted calls to restart.
 int set_signal_handler(int signal_number, void (*handler)(int), bool restart);
 // True when the signal is ignored now (as it may be from the start: nohup).
 bool signal_is_ignored(int signal_number);
@@ -95,5 +100,28 @@ char** environment();
 uint64_t hardware_capabilities();
 // Ends the process at once.
 [[noreturn]] void exit(int code);
+
+// Starting another program, for the command after extraction.
+// A copy of this process, as fork makes it (clone with SIGCHLD: aarch64 has
+// no fork): 0 in the copy, the copy's process ID in the original.
+int fork_process();
+// Makes the open folder the current one (fchdir).
+int change_folder(int descriptor);
+// Replaces the process's program (execve); returns only on failure.
+int execute(const char* path, char* const* arguments, char* const* environment);
+// Waits for the child process to end (wait4); status as the kernel gives it.
+int wait_process(int process, int* status);
+// The current folder's path, NUL-terminated (getcwd); negative on failure.
+long current_folder(char* buffer, size_t capacity);
+// True when the open file's file system is mounted noexec (the ST_NOEXEC
+// flag of fstatfs, which Linux reports since 2.6.36).
+bool on_noexec_file_system(int descriptor);
+// Removes the empty folder at path (unlinkat with AT_REMOVEDIR).
+int remove_folder_at(int folder, const char* path);
+// 16 unpredictable bytes for this process, nullptr if none: the stub takes
+// the ones the kernel gives every process at its start (AT_RANDOM of the
+// auxiliary vector, since 2.6.29), which getrandom (3.17) would not reach
+// on older kernels.
+const uint8_t* random_bytes();
 
 }  // namespace ruvedi::sys

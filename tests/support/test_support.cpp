@@ -405,6 +405,7 @@ RunResult RunningProgram::finish(bool end_input) {
       result_.exit_code = WEXITSTATUS(status);
     } else if (WIFSIGNALED(status)) {
       result_.exit_code = 128 + WTERMSIG(status);
+      result_.signal = WTERMSIG(status);
     }
   }
   close_fd(stdin_fd_);

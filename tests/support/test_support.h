@@ -89,6 +89,7 @@ struct RunOptions {
 };
 struct RunResult {
   int exit_code = -1;    // exit status, or 128 + signal
+  int signal = 0;        // the signal that ended the program; 0 when it exited
   std::string out;       // standard output, byte for byte
   std::string err;       // standard error
   uint64_t peak_memory_kib = 0;  // the largest resident set the program reached

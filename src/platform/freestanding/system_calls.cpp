@@ -39,6 +39,7 @@ int fill_status(long result, const KernelStat& from, FileStatus* to) {
   to->inode = from.inode;
   to->size = from.size;
   to->modification_time = static_cast<int64_t>(from.modification_time);
+  to->modification_nanoseconds = static_cast<uint32_t>(from.modification_nanoseconds);
   return 0;
 }
 
@@ -111,9 +112,13 @@ int link_at(int folder, const char* from, const char* to) {
   return static_cast<int>(call(SYS_linkat, folder, address(from), folder, address(to), 0));
 }
 
-int set_file_time(int descriptor, int64_t seconds) {
-  KernelTimespec times[2] = {{seconds, 0}, {seconds, 0}};
-  return static_cast<int>(call(SYS_utimensat, descriptor, 0, address(times), 0));
+int set_times(int descriptor, const char* path, int64_t seconds, uint32_t nanoseconds) {
+  KernelTimespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+  return static_cast<int>(
+      call(SYS_utimensat, descriptor, address(path), address(times), path ? AT_SYMLINK_NOFOLLOW : 0));
+}
+int make_link_at(const char* target, int folder, const char* path) {
+  return static_cast<int>(call(SYS_symlinkat, address(target), folder, address(path)));
 }
 
 long read_link_at(int folder, const char* path, char* buffer, size_t capacity) {
@@ -155,7 +160,7 @@ int wait_readable(int descriptor, uint64_t mask) {
 
 int set_signal_handler(int signal_number, void (*handler)(int), bool restart) {
   KernelSignalAction action = {};
-  action.handler = handler ? handler : reinterpret_cast<void (*)(int)>(1);  // SIG_IGN
+  action.handler = handler;
   action.flags = kRestorerFlag | (restart ? kRestartFlag : 0);
   action.restorer = machine::ruvedi_signal_return;
   return static_cast<int>(call(SYS_rt_sigaction, signal_number, address(&action), 0, sizeof action.mask));
@@ -179,18 +184,46 @@ char** process_environment;
 
 char** environment() { return process_environment; }
 
-uint64_t hardware_capabilities() {
-  // The auxiliary vector follows the environment's null on the initial
-  // stack: (type, value) pairs up to type 0.
+namespace {
+// The value of one type in the auxiliary vector, which follows the
+// environment's null on the initial stack: (type, value) pairs up to type 0.
+unsigned long auxiliary_value(unsigned long type) {
   char** at = process_environment;
   while (*at) ++at;
   for (auto* entry = reinterpret_cast<const unsigned long*>(at + 1); entry[0] != 0; entry += 2)
-    if (entry[0] == 16) return entry[1];  // AT_HWCAP
+    if (entry[0] == type) return entry[1];
   return 0;
 }
+}  // namespace
+
+uint64_t hardware_capabilities() { return auxiliary_value(16); }  // AT_HWCAP
+const uint8_t* random_bytes() { return reinterpret_cast<const uint8_t*>(auxiliary_value(25)); }  // AT_RANDOM
 
 void exit(int code) {
   for (;;) call(SYS_exit_group, code);
+}
+
+// No other clone flag: the child_tid and tls arguments, which x86-64 and
+// aarch64 take in different orders, are then never read.
+int fork_process() { return static_cast<int>(call(SYS_clone, 17 /* SIGCHLD */, 0)); }
+int change_folder(int descriptor) { return static_cast<int>(call(SYS_fchdir, descriptor)); }
+int execute(const char* path, char* const* arguments, char* const* environment) {
+  return static_cast<int>(call(SYS_execve, address(path), address(arguments), address(environment)));
+}
+int wait_process(int process, int* status) {
+  return static_cast<int>(call(SYS_wait4, process, address(status), 0, 0));
+}
+long current_folder(char* buffer, size_t capacity) {
+  return call(SYS_getcwd, address(buffer), static_cast<long>(capacity));
+}
+bool on_noexec_file_system(int descriptor) {
+  // The kernel's struct statfs is fifteen 64-bit words on both machines;
+  // f_flags is the eleventh.
+  unsigned long words[15];
+  return call(SYS_fstatfs, descriptor, address(words)) == 0 && (words[10] & 8 /* ST_NOEXEC */) != 0;
+}
+int remove_folder_at(int folder, const char* path) {
+  return static_cast<int>(call(SYS_unlinkat, folder, address(path), AT_REMOVEDIR));
 }
 
 // The process entry, reached from _start with the initial stack: argument

@@ -9,6 +9,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/auxv.h>
+#include <sys/random.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <termios.h>
@@ -33,6 +36,7 @@ void fill_status(const struct stat& from, FileStatus* to) {
   to->inode = from.st_ino;
   to->size = from.st_size;
   to->modification_time = from.st_mtime;
+  to->modification_nanoseconds = static_cast<uint32_t>(from.st_mtim.tv_nsec);
 }
 
 sigset_t to_signal_set(uint64_t mask) {
@@ -106,12 +110,16 @@ int link_at(int folder, const char* from, const char* to) {
   return static_cast<int>(result_of(::linkat(folder, from, folder, to, 0)));
 }
 
-int set_file_time(int descriptor, int64_t seconds) {
+int set_times(int descriptor, const char* path, int64_t seconds, uint32_t nanoseconds) {
   struct timespec times[2];
   times[0].tv_sec = static_cast<time_t>(seconds);
-  times[0].tv_nsec = 0;
+  times[0].tv_nsec = static_cast<long>(nanoseconds);
   times[1] = times[0];
-  return static_cast<int>(result_of(::futimens(descriptor, times)));
+  if (path == nullptr) return static_cast<int>(result_of(::futimens(descriptor, times)));
+  return static_cast<int>(result_of(::utimensat(descriptor, path, times, AT_SYMLINK_NOFOLLOW)));
+}
+int make_link_at(const char* target, int folder, const char* path) {
+  return static_cast<int>(result_of(::symlinkat(target, folder, path)));
 }
 
 long read_link_at(int folder, const char* path, char* buffer, size_t capacity) {
@@ -159,7 +167,7 @@ int wait_readable(int descriptor, uint64_t mask) {
 
 int set_signal_handler(int signal_number, void (*handler)(int), bool restart) {
   struct sigaction action = {};
-  action.sa_handler = handler ? handler : SIG_IGN;
+  action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = restart ? SA_RESTART : 0;
   return static_cast<int>(result_of(::sigaction(signal_number, &action, nullptr)));
@@ -177,5 +185,29 @@ char** environment() { return environ; }
 uint64_t hardware_capabilities() { return ::getauxval(AT_HWCAP); }
 
 void exit(int code) { ::exit(code); }
+
+int fork_process() { return static_cast<int>(result_of(::fork())); }
+int change_folder(int descriptor) { return static_cast<int>(result_of(::fchdir(descriptor))); }
+int execute(const char* path, char* const* arguments, char* const* environment) {
+  return static_cast<int>(result_of(::execve(path, arguments, environment)));
+}
+int wait_process(int process, int* status) {
+  return static_cast<int>(result_of(::wait4(process, status, 0, nullptr)));
+}
+long current_folder(char* buffer, size_t capacity) { return ::getcwd(buffer, capacity) ? 0 : -errno; }
+bool on_noexec_file_system(int descriptor) {
+  struct statvfs info;
+  return ::fstatvfs(descriptor, &info) == 0 && (info.f_flag & ST_NOEXEC) != 0;
+}
+int remove_folder_at(int folder, const char* path) {
+  return static_cast<int>(result_of(::unlinkat(folder, path, AT_REMOVEDIR)));
+}
+
+// From getrandom, not from AT_RANDOM: the C library's stack guard is made
+// of those bytes, and a folder name must not show them.
+const uint8_t* random_bytes() {
+  static uint8_t bytes[16];
+  return ::getrandom(bytes, sizeof bytes, 0) == sizeof bytes ? bytes : nullptr;
+}
 
 }  // namespace ruvedi::sys
