@@ -80,9 +80,11 @@ void defer_folder() {
 }
 
 RUVEDI_AFTER_REGION [[gnu::noinline]] void finish_deferred(const ExtractSettings& settings, void (*count)(EntryOutcome)) {
-  platform::stop_following_links();
-  for (uint32_t i = 0; i < deferred_count; ++i)
-    if (deferred[i] & kLink) count(make_link(deferred[i], settings));
+  if (platform::kMakesLinks) {
+    platform::stop_following_links();
+    for (uint32_t i = 0; i < deferred_count; ++i)
+      if (deferred[i] & kLink) count(make_link(deferred[i], settings));
+  }
   for (uint32_t i = deferred_count; i-- > 0;)
     if (!(deferred[i] & kLink)) restore_folder(deferred[i], settings);
 }

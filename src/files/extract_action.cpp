@@ -37,8 +37,9 @@
 // the overwrite rules then compare exact times. An L record's entry goes
 // through everything a file does but the output: its target is checked like
 // data, and the link made at the end of the run (deferred.h), where it is
-// counted. The parts of a large file (parts.h) share one output, opened by
-// the first part and put in place after the last.
+// counted; a system that makes no links (platform/output_file.h) writes it as
+// a file holding the target. The parts of a large file (parts.h) share one
+// output, opened by the first part and put in place after the last.
 #include <cstring>
 
 #include "archive/dos_date_time.h"
@@ -176,7 +177,9 @@ Decision apply_overwrite_rules(const char* path, const ExtractSettings& o) {
   int64_t later = int64_t{entry_header.timestamp} - unix_to_dos_date_time(target.modification_time);
   if (r.has_attributes) {
     later = r.seconds - target.modification_time;
-    if (later == 0) later = int64_t{r.nanoseconds} - target.modification_nanoseconds;
+    // In the steps the system keeps: a file extracted before is not older.
+    constexpr uint32_t step = platform::kTimeStepNanoseconds;
+    if (later == 0) later = int64_t{r.nanoseconds / step * step} - target.modification_nanoseconds;
   }
   bool entry_is_newer = later > 0;
   if (!o.skip_time_check && (o.freshen || o.update) && !entry_is_newer) {
@@ -225,7 +228,9 @@ EntryOutcome extract_part(const ExtractSettings& settings, PartStep step) {
   const EntryRecords& records = entry_records;
   if (step >= PartStep::kStray) return EntryOutcome::kSkipped;
   bool is_directory = entry.file_type == format::kTypeDirectory;
-  bool is_link = records.is_link;  // never a folder's: the record is malformed there
+  // Never a folder's: the record is malformed there. Where the system makes
+  // no links, the entry is a file holding the target.
+  bool is_link = platform::kMakesLinks && records.is_link;
   if (step <= PartStep::kFirst) {
     if (check_garbled(settings) == Decision::kSkip) return EntryOutcome::kSkipped;
     if (build_output_path(settings, true) == nullptr) return EntryOutcome::kFailed;

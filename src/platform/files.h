@@ -30,6 +30,14 @@ struct PathStatus {
   uint32_t modification_nanoseconds;  // and the nanoseconds beyond them
   uint64_t inode;  // 0 when nothing is there: another inode is another file
 };
+// The finest step of a modification time that the system keeps: exact times
+// are compared in whole steps. Windows keeps 100 ns (FILETIME).
+#if defined(_WIN32)
+inline constexpr uint32_t kTimeStepNanoseconds = 100;
+#else
+inline constexpr uint32_t kTimeStepNanoseconds = 1;
+#endif
+
 // Costs no system call when the folder's listing says nothing is there, one
 // fstatat otherwise.
 void query_path(const char* dos_path, PathStatus* status);

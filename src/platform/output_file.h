@@ -79,6 +79,16 @@ OutputEnd output_finish(int64_t modification_time, PathStatus& target, uint32_t 
 // Safe to call at any time (it is part of every way out of the program).
 void output_discard();
 
+// Whether the system's programs make symbolic links. Windows lets only an
+// administrator (or a developer) make one, so its side makes none: a link
+// entry comes out as the small file that holds its target, as a reader that
+// knows no links sees it.
+#if defined(_WIN32)
+inline constexpr bool kMakesLinks = false;
+#else
+inline constexpr bool kMakesLinks = true;
+#endif
+
 // Puts a symbolic link holding link_target at dos_path, with the given
 // modification time: made under a temporary name beside it, then renamed into
 // place, so that a link there is replaced and never followed. What may stand

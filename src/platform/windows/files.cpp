@@ -19,6 +19,7 @@
 // that another user swaps for a junction between the look and the use is not
 // seen; in a folder that only its user may change, nobody can.
 #include "platform/files.h"
+#include "platform/folder_walk.h"
 
 #include "platform/windows/windows_side.h"
 
@@ -74,7 +75,7 @@ bool windows::folders_are_plain(wchar_t* path, size_t trusted) {
 }
 
 void windows::status_of(const wchar_t* path, PathStatus* status) {
-  *status = {EntryKind::kMissing, 0, 0, 0, 0};
+  *status = {EntryKind::kMissing, 0, 0, 0, 0, 0};
   HANDLE file = CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                             FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   BY_HANDLE_FILE_INFORMATION information;
@@ -96,12 +97,13 @@ void windows::status_of(const wchar_t* path, PathStatus* status) {
                   (uint64_t{information.dwVolumeSerialNumber} << 40);
   if (status->kind == EntryKind::kFile) {
     status->modification_time = windows::unix_seconds_of(information.ftLastWriteTime);
+    status->modification_nanoseconds = windows::nanoseconds_of(information.ftLastWriteTime);
     status->permissions = information.dwFileAttributes & FILE_ATTRIBUTE_READONLY ? 0444 : 0666;
   }
 }
 
 void query_path(const char* dos_path, PathStatus* status) {
-  *status = {EntryKind::kFolderMissing, 0, 0, 0, 0};
+  *status = {EntryKind::kFolderMissing, 0, 0, 0, 0, 0};
   size_t trusted;
   wchar_t* path = windows::wide_path_of(dos_path, &trusted);
   if (path == nullptr) status->kind = EntryKind::kMissing;  // too long: making it fails
@@ -114,12 +116,40 @@ FolderCheck check_folder(const char* dos_path) {
   return path ? check_wide_folder(path, trusted) : FolderCheck::kNotFolder;
 }
 
-bool make_directory(const char* dos_path) {
+// Windows keeps no permission bits: the mode is not used.
+bool make_directory(const char* dos_path, unsigned) {
   size_t trusted;
   wchar_t* path = windows::wide_path_of(dos_path, &trusted);
   if (path == nullptr || !windows::folders_are_plain(path, trusted)) return false;
   if (!CreateDirectoryW(path, nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
   return check_wide_folder(path, trusted) == FolderCheck::kFolder;
+}
+
+// The folder is opened as itself, never through a reparse point (a
+// junction swapped in for it meanwhile): one is left as it is.
+void set_folder_attributes(const char* dos_path, unsigned, int64_t seconds, uint32_t nanoseconds) {
+  size_t trusted;
+  wchar_t* path = windows::wide_path_of(dos_path, &trusted);
+  if (path == nullptr || !windows::folders_are_plain(path, trusted)) return;
+  HANDLE folder = CreateFileW(path, FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                              nullptr);
+  if (folder == INVALID_HANDLE_VALUE) return;
+  BY_HANDLE_FILE_INFORMATION information;
+  if (GetFileInformationByHandle(folder, &information) &&
+      (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ==
+          FILE_ATTRIBUTE_DIRECTORY) {
+    FILETIME time = windows::file_time_of(seconds, nanoseconds);
+    SetFileTime(folder, nullptr, &time, &time);
+  }
+  CloseHandle(folder);
+}
+
+bool enter_folder(const char* dos_path) {
+  if (*dos_path == 0) return true;
+  size_t trusted;
+  wchar_t* path = windows::wide_path_of(dos_path, &trusted);
+  return path != nullptr && SetCurrentDirectoryW(path);
 }
 
 void follow_links_within(size_t length) { trusted_length = length; }

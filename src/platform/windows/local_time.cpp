@@ -34,8 +34,18 @@ int64_t windows::unix_seconds_of(const FILETIME& time) {
   return floor_divide(steps_of(time), kStepsPerSecond) - kEpochSeconds;
 }
 
-FILETIME windows::file_time_of(int64_t unix_seconds) {
-  return file_time_of_steps((unix_seconds + kEpochSeconds) * kStepsPerSecond);
+uint32_t windows::nanoseconds_of(const FILETIME& time) {
+  int64_t steps = steps_of(time);
+  return static_cast<uint32_t>(steps - floor_divide(steps, kStepsPerSecond) * kStepsPerSecond) * 100;
+}
+
+// A file's time of 0 would mean "leave it as it is" to the system, so the
+// earliest one given is a step later: 1601-01-01 00:00:00.0000001 UTC. The
+// latest lies in the year 30828, beyond anything the archive's records
+// hold (their seconds have 40 bits), so none needs to be cut there.
+FILETIME windows::file_time_of(int64_t unix_seconds, uint32_t nanoseconds) {
+  int64_t steps = (unix_seconds + kEpochSeconds) * kStepsPerSecond + nanoseconds / 100;
+  return file_time_of_steps(steps < 1 ? 1 : steps);
 }
 
 int64_t local_time_to_unix(const LocalTime& local) {

@@ -8,6 +8,11 @@
 
 namespace ruvedi::platform::windows {
 
+int to_wide(const char* text, int length, wchar_t* wide, int room) {
+  int made = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, length, wide, room);
+  return made ? made : MultiByteToWideChar(CP_OEMCP, 0, text, length, wide, room);
+}
+
 bool append_wide(wchar_t* wide, size_t* used, const char* text, size_t length) {
   size_t at = *used;
   for (size_t start = 0; start < length;) {
@@ -16,8 +21,7 @@ bool append_wide(wchar_t* wide, size_t* used, const char* text, size_t length) {
     if (end > start) {
       int room = static_cast<int>(kWidePathCapacity - 1 - at);
       int count = static_cast<int>(end - start);
-      int made = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text + start, count, wide + at, room);
-      if (made == 0) made = MultiByteToWideChar(CP_OEMCP, 0, text + start, count, wide + at, room);
+      int made = to_wide(text + start, count, wide + at, room);
       if (made == 0) return false;
       at += static_cast<size_t>(made);
     }

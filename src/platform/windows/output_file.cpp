@@ -65,11 +65,15 @@ bool write_all(const uint8_t* bytes, size_t count) {
   return true;
 }
 
-bool is_refused(const PathStatus& target) {
+}  // namespace
+
+bool output_refused(const PathStatus& target) {
   EntryKind kind = target.kind;
   if (kind == EntryKind::kFile) return !(target.permissions & 0200);
   return kind != EntryKind::kLink && kind < EntryKind::kFolderMissing;
 }
+
+namespace {
 
 // The system's attributes for the entry's DOS attributes (0: none set).
 DWORD attributes_to_set() { return dos_attributes ? dos_attributes : FILE_ATTRIBUTE_NORMAL; }
@@ -82,10 +86,11 @@ void output_dos_conventions(bool text, uint16_t attributes) {
   sets_attributes = attributes != kSystemAttributes;
 }
 
-bool output_open(const char* dos_path, const PathStatus& target, ReadOnly) {
+// The permission bits of a record are not used: Windows keeps none.
+bool output_open(const char* dos_path, const PathStatus& target, ReadOnly, int) {
   size_t trusted;
   wchar_t* path = windows::wide_path_of(dos_path, &trusted);
-  if (path == nullptr || is_refused(target) || !windows::folders_are_plain(path, trusted)) return false;
+  if (path == nullptr || output_refused(target) || !windows::folders_are_plain(path, trusted)) return false;
   size_t length = 0;
   while (path[length]) ++length;
   // The name begins after the last separator, or after a drive ("A:NAME").
@@ -129,9 +134,9 @@ bool output_write(const uint8_t* bytes, size_t count, uint8_t keep_bits) {
   return true;
 }
 
-OutputEnd output_finish(int64_t modification_time, PathStatus& target) {
+OutputEnd output_finish(int64_t modification_time, PathStatus& target, uint32_t nanoseconds) {
   // A failure to set the date-time or the attributes is not reported, as on DOS.
-  FILETIME time = windows::file_time_of(modification_time);
+  FILETIME time = windows::file_time_of(modification_time, nanoseconds);
   if (output != nullptr) SetFileTime(output, nullptr, &time, &time);
   bool replacing = target.kind != EntryKind::kMissing && target.kind != EntryKind::kFolderMissing;
   if (replacing) {
@@ -139,9 +144,10 @@ OutputEnd output_finish(int64_t modification_time, PathStatus& target) {
     PathStatus before = target;
     windows::status_of(target_name, &target);
     if (target.kind != before.kind || target.inode != before.inode ||
-        target.modification_time != before.modification_time)
+        target.modification_time != before.modification_time ||
+        target.modification_nanoseconds != before.modification_nanoseconds)
       return OutputEnd::kChanged;
-    if (is_refused(target)) {  // made read-only meanwhile
+    if (output_refused(target)) {  // made read-only meanwhile
       output_discard();
       return OutputEnd::kNotReplaced;
     }

@@ -54,6 +54,8 @@ int open_own_file() {
                                             nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
 }
 
+const char* own_file_host_path() { return module_found ? module_name_bytes : "RUVEDI.EXE"; }
+
 void register_exit_handler(void (*handler)()) { exit_handler = handler; }
 
 void exit_program(int code) {

@@ -43,6 +43,8 @@ bool write_console(const char* bytes, size_t count) {
 
 }  // namespace
 
+HANDLE windows::standard_output_handle() { return output_handle(); }
+
 void flush_standard_output() {
   if (buffered == 0) return;
   if (standard_output_is_terminal()) {

@@ -28,6 +28,10 @@ inline HANDLE handle_of(int descriptor) { return reinterpret_cast<HANDLE>(static
 // the temporary file's longer last component: never more units than bytes.
 inline constexpr size_t kWidePathCapacity = 1024;
 
+// Text of the program (UTF-8, or else bytes of the OEM code page) in UTF-16:
+// the units made, 0 when they do not fit in room.
+int to_wide(const char* text, int length, wchar_t* wide, int room);
+
 // Appends the bytes [text, text + length) to wide (which holds *used units
 // and has room up to kWidePathCapacity) as UTF-16, component by component
 // between '\' or '/' separators (each written as '\'): a component that is
@@ -36,9 +40,14 @@ inline constexpr size_t kWidePathCapacity = 1024;
 bool append_wide(wchar_t* wide, size_t* used, const char* text, size_t length);
 
 // A moment as the system keeps it (100-nanosecond steps since 1601) and as
-// the program does (seconds since 1970).
+// the program does (seconds since 1970, and nanoseconds). A moment before
+// 1601 becomes the earliest that a file can be given (see local_time.cpp).
 int64_t unix_seconds_of(const FILETIME& time);
-FILETIME file_time_of(int64_t unix_seconds);
+uint32_t nanoseconds_of(const FILETIME& time);
+FILETIME file_time_of(int64_t unix_seconds, uint32_t nanoseconds = 0);
+
+// The handle that standard output goes to now (the null device under q).
+HANDLE standard_output_handle();
 
 // Records a break (Ctrl-C, Ctrl-Break, a closed console, standard output
 // gone), which the program acts on at its next break point.
