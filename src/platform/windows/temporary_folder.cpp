@@ -7,11 +7,12 @@
 // run to run (the performance counter, the process and thread IDs, the time,
 // the address of its stack), which another program may guess.
 //
-// Removal walks the folder by name (FindFirstFileW) and removes each entry
-// through a handle opened on the entry itself, never through a reparse point
-// (FILE_FLAG_OPEN_REPARSE_POINT): a junction or a symbolic link the command
-// left there is removed, never followed. The read-only attribute is cleared
-// first on that same handle; folders are emptied before they are removed.
+// Removal walks the folder by name (FindFirstFileW), asks each entry for its
+// attributes by its name (a listing's need not tell a link: wine's do not),
+// enters only plain folders, and removes each entry through a handle on the
+// entry itself: a junction or a symbolic link the command left there goes,
+// never what it points to. The read-only attribute is cleared first;
+// folders are emptied before they are removed.
 // The path is used with the "\\?\" prefix, so that a tree deeper than 260
 // units is reached too. The folder holds what the command and its programs
 // made, nobody else's: a folder swapped for a junction between the look and
@@ -40,17 +41,35 @@ uint64_t scrambled(uint64_t value) {
   return value ^ (value >> 31);
 }
 
-// Clears the read-only attribute of the entry itself and removes it (a
-// folder must be empty).
-void remove_entry(const wchar_t* path) {
+// Wine (8 at least) follows a host's symbolic link even through a handle
+// opened not to, so that removing the link there removes what it points to:
+// under wine (whose ntdll has wine_get_version) a reparse point is left where
+// it is, and the folder with it ("Can't remove").
+bool under_wine() {
+  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+// Removes the entry itself, which its name said had these attributes (a
+// folder must be empty), through a handle opened on it without following a
+// reparse point. Only when the handle agrees that it is, or is not, a reparse
+// point: a system that followed the link all the same (wine does) would have
+// the handle on what it points to, which stays. The read-only attribute is
+// cleared first, on the same handle.
+void remove_entry(const wchar_t* path, DWORD attributes) {
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) && under_wine()) return;
   HANDLE entry = CreateFileW(path, DELETE | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (entry == INVALID_HANDLE_VALUE) return;
-  FILE_BASIC_INFO basic = {};  // times of 0 are left as they are
-  basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-  SetFileInformationByHandle(entry, FileBasicInfo, &basic, sizeof basic);
-  FILE_DISPOSITION_INFO disposition = {TRUE};
-  SetFileInformationByHandle(entry, FileDispositionInfo, &disposition, sizeof disposition);
+  BY_HANDLE_FILE_INFORMATION information;
+  if (GetFileInformationByHandle(entry, &information) &&
+      !((information.dwFileAttributes ^ attributes) & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    FILE_BASIC_INFO basic = {};  // times of 0 are left as they are
+    basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    if (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
+      SetFileInformationByHandle(entry, FileBasicInfo, &basic, sizeof basic);
+    FILE_DISPOSITION_INFO disposition = {TRUE};
+    SetFileInformationByHandle(entry, FileDispositionInfo, &disposition, sizeof disposition);
+  }
   CloseHandle(entry);
 }
 
@@ -75,10 +94,11 @@ void empty_folder(size_t end) {
     while (*name && at + 1 < kPathUnits) folder_path[at++] = *name++;
     folder_path[at] = 0;
     if (*name) continue;  // too deep to name
-    if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ==
-        FILE_ATTRIBUTE_DIRECTORY)
+    DWORD attributes = GetFileAttributesW(folder_path + path_start());
+    if (attributes == INVALID_FILE_ATTRIBUTES) continue;
+    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == FILE_ATTRIBUTE_DIRECTORY)
       empty_folder(at);
-    remove_entry(folder_path + path_start());
+    remove_entry(folder_path + path_start(), attributes);
   } while (FindNextFileW(search, &found));
   FindClose(search);
   folder_path[end] = 0;
@@ -140,7 +160,7 @@ bool remove_private_folder() {
   folder_path[parent_end] = first;
   const wchar_t* path = folder_path + path_start();
   empty_folder(folder_end);
-  remove_entry(path);
+  remove_entry(path, GetFileAttributesW(path));
   folder_end = 0;
   return GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND;
 }
