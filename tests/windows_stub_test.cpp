@@ -427,13 +427,13 @@ TEST_F(WindowsStub, APackedTreeComesBackWholeUnderWine) {
   for (const auto& item : fs::recursive_directory_iterator(input)) {
     fs::path extracted = work(kWindows) / "kit" / item.path().lexically_relative(input);
     SCOPED_TRACE(extracted);
-    if (item.is_directory()) {
-      EXPECT_TRUE(fs::is_directory(extracted));
-      continue;
-    }
-    EXPECT_EQ(read_file(extracted), read_file(item.path()));
-    // DOS date-times hold even seconds.
-    EXPECT_EQ(status_of(extracted).st_mtime, status_of(item.path()).st_mtime / 2 * 2);
+    if (item.is_directory()) EXPECT_TRUE(fs::is_directory(extracted));
+    else EXPECT_EQ(read_file(extracted), read_file(item.path()));
+    // The exact time, in the 100 ns steps that Windows keeps; a folder's
+    // given after its contents.
+    const struct stat made = status_of(extracted), original = status_of(item.path());
+    EXPECT_EQ(made.st_mtim.tv_sec, original.st_mtim.tv_sec);
+    EXPECT_EQ(made.st_mtim.tv_nsec, original.st_mtim.tv_nsec / 100 * 100);
   }
 }
 
