@@ -13,11 +13,13 @@
 //   - --temp makes its folder in the user's temporary folder, and removes it
 //     without following a link left inside (under wine, which cannot remove
 //     a link without following it, the link and the folder stay).
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
 #include <regex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -249,6 +251,66 @@ TEST_F(WindowsRecords, TemporaryFolderIsNewAndGoneAfterwardsWhateverTheCommandLe
   RunResult other = run_in_work(kWindows, {"-xiy"});
   ASSERT_TRUE(std::regex_search(other.out, match, std::regex(R"(\\(ruvedi-[0-9A-F]{16})\r\n)")));
   EXPECT_NE(match[1].str(), folder.filename().string());
+}
+
+// The folders named like the temporary folder in folder.
+std::set<fs::path> temporary_folders_in(const fs::path& folder) {
+  std::set<fs::path> found;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().filename().string().rfind("ruvedi-", 0) == 0) found.insert(entry.path());
+  return found;
+}
+
+TEST_F(WindowsRecords, TemporaryFolderGoneAfterABreakAndAfterCtrlCWhileTheCommandRuns) {
+  // Where the temporary folders are made (the tests of this file take turns
+  // at it: tests/CMakeLists.txt).
+  write_programs({stored("A.TXT", "alpha")}, {command_record(kCommandFlagTemporaryFolder, "cd")});
+  RunResult first = run_in_work(kWindows, {"-xiy"});
+  std::smatch match;
+  ASSERT_TRUE(std::regex_search(first.out, match, std::regex(R"((C:\\[^\r\n]*)\\ruvedi-[0-9A-F]{16}\r\n)")));
+  const fs::path parent = host_path_of_drive_c(match[1].str());
+  const std::set<fs::path> before = temporary_folders_in(parent);
+  const std::string extracted = stored_entry_lines("A.TXT", 5) + count_line(1);
+
+  // A break at the question.
+  write_programs({stored("A.TXT", "alpha")}, {command_record(kCommandFlagTemporaryFolder, "echo ran")});
+  {
+    RunOptions options;
+    options.cwd = work(kWindows);
+    RunningProgram running(program_command(kWindows, program(kWindows), {"-xi"}), options);
+    ASSERT_TRUE(running.wait_for_output("Run echo ran? ")) << running.output_so_far();
+    EXPECT_EQ(temporary_folders_in(parent).size(), before.size() + 1);
+    running.send_signal(SIGINT);  // wine's Ctrl-C
+    RunResult r = running.finish(false);
+    EXPECT_EQ(r.out, prelude() + extracted + "Run echo ran? \nBreak signaled!\n");
+    EXPECT_EQ(r.exit_code, 1);
+  }
+  EXPECT_EQ(temporary_folders_in(parent), before);
+
+  // Ctrl-C to the program while the command runs: it waits for the command,
+  // ends with its code and removes the folder.
+  const fs::path started = tmp_ / "STARTED";
+  const fs::path go = tmp_ / "GO";
+  write_programs({stored("A.TXT", "alpha")},
+                 {command_record(kCommandFlagTemporaryFolder, "echo x> " + wine_spelling(started) +
+                                                                  "& for /l %i in (1,1,200000) do @if exist " +
+                                                                  wine_spelling(go) + " exit 5")});
+  {
+    RunOptions options;
+    options.cwd = work(kWindows);
+    RunningProgram running(program_command(kWindows, program(kWindows), {"-xiy"}), options);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!fs::exists(started) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(fs::exists(started));
+    running.send_signal(SIGINT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    write_file(go, "");
+    RunResult r = running.finish();
+    EXPECT_EQ(r.out, prelude() + extracted);
+    EXPECT_EQ(r.exit_code, 5);
+  }
+  EXPECT_EQ(temporary_folders_in(parent), before);
 }
 
 TEST_F(WindowsRecords, AFolderLinkLeftInTheTemporaryFolderIsNeverFollowed) {
