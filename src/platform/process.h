@@ -1,5 +1,6 @@
 // Running another program and waiting for it: the command stored in an
-// archive runs as "/bin/sh -c COMMAND sh ARGUMENTS..." once the files are out.
+// archive runs as "/bin/sh -c COMMAND sh ARGUMENTS..." once the files are out
+// (on Windows under cmd.exe: windows/process.cpp).
 #pragma once
 
 namespace ruvedi::platform {
