@@ -92,7 +92,7 @@ fs::path host_path_of_drive_c(std::string windows_path) {
   return fs::path(RUVEDI_WINE_PREFIX) / "drive_c" / windows_path.substr(3);
 }
 
-class WindowsRecords : public ::testing::Test {
+class WindowsStubRecords : public ::testing::Test {
  protected:
   void SetUp() override {
     for (ProgramKind kind : {kLinux, kWindows}) fs::create_directories(work(kind));
@@ -135,7 +135,7 @@ class WindowsRecords : public ::testing::Test {
 
 // ---- Exact times and folder dates ----------------------------------------------------
 
-TEST_F(WindowsRecords, ExactTimesAndFolderDatesInHundredNanosecondSteps) {
+TEST_F(WindowsStubRecords, ExactTimesAndFolderDatesInHundredNanosecondSteps) {
   const struct {
     std::string name;
     int64_t seconds;
@@ -174,7 +174,7 @@ TEST_F(WindowsRecords, ExactTimesAndFolderDatesInHundredNanosecondSteps) {
 
 // ---- Links -------------------------------------------------------------------------
 
-TEST_F(WindowsRecords, ALinkEntryComesOutAsAFileHoldingItsTarget) {
+TEST_F(WindowsStubRecords, ALinkEntryComesOutAsAFileHoldingItsTarget) {
   const Bytes link = encoded(encode_link_record);
   write_programs({with_records(stored("LINK", "DIR/TARGET.TXT"), {attributes_record(0777, 1600000000, 0), link}),
                   stored("PLAIN.TXT", "plain")});
@@ -189,7 +189,7 @@ TEST_F(WindowsRecords, ALinkEntryComesOutAsAFileHoldingItsTarget) {
 
 // ---- The command after extraction ----------------------------------------------------
 
-TEST_F(WindowsRecords, TheCommandRunsUnderCmdWithItsArgumentsFolderAndEnvironment) {
+TEST_F(WindowsStubRecords, TheCommandRunsUnderCmdWithItsArgumentsFolderAndEnvironment) {
   write_programs({stored("A.TXT", "alpha")},
                  {command_record(0, "echo %RUVEDI_ARCHIVE%& echo %RUVEDI_PWD%& cd& echo")});
   RunResult r = run_in_work(kWindows, {"-xiy", "out\\", "--", "one", "two words", "", "-x", "/q"});
@@ -208,7 +208,7 @@ TEST_F(WindowsRecords, TheCommandRunsUnderCmdWithItsArgumentsFolderAndEnvironmen
   }
 }
 
-TEST_F(WindowsRecords, AnArgumentCmdWouldActOnIsRefusedAndNothingRuns) {
+TEST_F(WindowsStubRecords, AnArgumentCmdWouldActOnIsRefusedAndNothingRuns) {
   write_programs({stored("A.TXT", "alpha")}, {command_record(0, "type nul > RAN.TXT")});
   const std::string extracted = stored_entry_lines("A.TXT", 5) + count_line(1);
   for (std::string argument : {"a\"b", "100%", "%PATH%", "a^b", "a&b", "a|b", "<in", ">out", "two\nlines", "cr\r"}) {
@@ -231,7 +231,7 @@ TEST_F(WindowsRecords, AnArgumentCmdWouldActOnIsRefusedAndNothingRuns) {
 
 // ---- The temporary folder --------------------------------------------------------------
 
-TEST_F(WindowsRecords, TemporaryFolderIsNewAndGoneAfterwardsWhateverTheCommandLeft) {
+TEST_F(WindowsStubRecords, TemporaryFolderIsNewAndGoneAfterwardsWhateverTheCommandLeft) {
   // The command leaves a folder, a read-only file and a hidden one behind.
   write_programs({stored("A.TXT", "alpha")},
                  {command_record(kCommandFlagTemporaryFolder,
@@ -261,7 +261,7 @@ std::set<fs::path> temporary_folders_in(const fs::path& folder) {
   return found;
 }
 
-TEST_F(WindowsRecords, TemporaryFolderGoneAfterABreakAndAfterCtrlCWhileTheCommandRuns) {
+TEST_F(WindowsStubRecords, TemporaryFolderGoneAfterABreakAndAfterCtrlCWhileTheCommandRuns) {
   // Where the temporary folders are made (the tests of this file take turns
   // at it: tests/CMakeLists.txt).
   write_programs({stored("A.TXT", "alpha")}, {command_record(kCommandFlagTemporaryFolder, "cd")});
@@ -313,7 +313,7 @@ TEST_F(WindowsRecords, TemporaryFolderGoneAfterABreakAndAfterCtrlCWhileTheComman
   EXPECT_EQ(temporary_folders_in(parent), before);
 }
 
-TEST_F(WindowsRecords, AFolderLinkLeftInTheTemporaryFolderIsNeverFollowed) {
+TEST_F(WindowsStubRecords, AFolderLinkLeftInTheTemporaryFolderIsNeverFollowed) {
   // Wine makes no link itself (mklink fails there), so the test plants one,
   // a host symbolic link to a folder, which wine shows as a reparse point,
   // while the command waits for a file that the test makes next. The
