@@ -8,6 +8,7 @@
 //   - folder dates are given after their contents, as on Linux; the
 //     permission bits are not kept;
 //   - a link entry comes out as a file holding its target;
+//   - a file in parts (4 GiB and more) is joined as on Linux;
 //   - the command runs under cmd.exe with the arguments after its text, and
 //     an argument that cmd.exe would act on is refused before anything runs;
 //   - --temp makes its folder in the user's temporary folder, and removes it
@@ -170,6 +171,26 @@ TEST_F(WindowsStubRecords, ExactTimesAndFolderDatesInHundredNanosecondSteps) {
   // on Linux, where the file keeps every digit.
   RunResult again = run_both({"-xiyu"});
   for (const auto& f : files) EXPECT_NE(again.out.find(padded(f.name) + " is same or newer"), std::string::npos) << again.out;
+}
+
+// ---- Files in parts ------------------------------------------------------------------
+
+// A part of a file in parts, as ruvedi-pack writes them for files of 4 GiB and
+// more, but of any size.
+FixtureEntry part_entry(const std::string& name, std::string_view data, uint64_t offset, uint64_t whole) {
+  const Bytes part = encoded([&](uint8_t* out) { return encode_part_record(out, offset, whole); });
+  return with_records(stored(name, data), {attributes_record(0640, 1700000000, 5), part});
+}
+
+TEST_F(WindowsStubRecords, PartsAreJoinedIntoOneFile) {
+  write_programs({part_entry("BIG", "0123", 0, 12), part_entry("BIG.part2", "4567", 4, 12),
+                  part_entry("BIG.part3", "89ab", 8, 12), stored("LAST", "z")});
+  RunResult r = run_both({"-xiy"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(read_text(work(kWindows) / "BIG"), "0123456789ab");
+  EXPECT_EQ(modification_of(work(kWindows) / "BIG"), (ExactTime{1700000000, 0}));
+  EXPECT_FALSE(fs::exists(work(kWindows) / "BIG.part2"));
+  run_both({"-ti"});
 }
 
 // ---- Links -------------------------------------------------------------------------
