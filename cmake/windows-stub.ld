@@ -1,6 +1,7 @@
 /* The layout of the Windows stub: three sections, where a default link
    makes seven, since every section takes whole blocks of 512 bytes in the
-   file. .text holds the code, the constant data and the import table (whose
+   file. .text holds the code, the archive region, the constant data and
+   the import table (whose
    address table the loader unprotects while it fills it in, as for any
    import table in a read-only section); .data the variables that start
    other than zero; .bss the others, which take no room in the file.
@@ -14,6 +15,11 @@ SECTIONS
   .text __image_base__ + __section_alignment__ :
   {
     *(.text) *(SORT(.text$*)) *(.text.*)
+    /* The archive region right after the code, so that it begins early in
+       the locator's scan window, then the code that runs rarely or once a
+       run (control/archive_region.cpp, platform/code_placement.h). */
+    KEEP (*(.ruvedi_archive_region))
+    *(.ruvedi_after_region) *(.ruvedi_after_region.*)
     *(.rdata) *(SORT(.rdata$*))
     /* The import table. The linker fills in the image's import directory
        from these symbols, which must then hold addresses relative to the

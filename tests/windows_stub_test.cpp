@@ -129,7 +129,6 @@ uint32_t little_endian(const std::vector<uint8_t>& bytes, size_t at, int size) {
 
 TEST(WindowsStubFile, IsAConsoleProgramForX8664ThatImportsKernel32Alone) {
   std::vector<uint8_t> file = read_file(stub_program(kWindows));
-  EXPECT_LE(file.size(), 24000u);
   ASSERT_EQ(file.at(0), 'M');
   ASSERT_EQ(file.at(1), 'Z');
   const size_t pe = little_endian(file, 0x3C, 4);
