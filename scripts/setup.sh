@@ -19,6 +19,12 @@ case "$(uname -m)" in
 esac
 command -v "$other-linux-gnu-g++" >/dev/null || need+=("$other_package")
 command -v "qemu-$other-static" >/dev/null || need+=(qemu-user-static)
+# The Windows stub: Debian's mingw-w64 cross compiler, and wine for its tests
+# (wine64 runs 64-bit Windows programs; the wine package gives the command
+# that starts them).
+command -v x86_64-w64-mingw32-g++ >/dev/null || need+=(g++-mingw-w64-x86-64)
+command -v wine >/dev/null || need+=(wine)
+[ -e /usr/lib/wine/wine64 ] || need+=(wine64)
 if [ ${#need[@]} -gt 0 ]; then
   echo "installing: ${need[*]}"
   apt-get update -qq

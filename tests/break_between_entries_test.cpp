@@ -36,6 +36,8 @@ class BreakBetweenEntries : public ::testing::TestWithParam<ProgramKind> {
 
 TEST_P(BreakBetweenEntries, StopsTheListingAtTheNextHeader) {
   for (int signal_number : {SIGINT, SIGTERM, SIGQUIT}) {
+    // Windows has Ctrl-C (wine's for SIGINT), not the other signals.
+    if (GetParam() == ProgramKind::WindowsStub && signal_number != SIGINT) continue;
     RunningProgram program(program_command(GetParam(), program_file_, {"-l"}));
     ASSERT_TRUE(program.wait_for_output("F0.TXT")) << program.output_so_far();
     program.send_signal(signal_number);
@@ -62,7 +64,7 @@ TEST_P(BreakBetweenEntries, AClosedStandardOutputEndsTheRun) {
   EXPECT_EQ(r.err, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPrograms, BreakBetweenEntries, kBothPrograms, program_kind_name);
+INSTANTIATE_TEST_SUITE_P(EveryProgram, BreakBetweenEntries, kEveryProgram, program_kind_name);
 
 }  // namespace
 }  // namespace ruvedi::test

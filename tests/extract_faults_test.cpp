@@ -7,7 +7,8 @@
 // replace keeps its bytes, date-time and permissions, and files finished before
 // it stay. Only SIGKILL, which nothing can catch, leaves one temporary file,
 // named for its target. Every case runs against both programs: ruvedi-host and
-// the stub itself.
+// the stub itself, each machine's and the Windows stub under wine (whose breaks
+// are Ctrl-C alone, and which has no file-size limit).
 #include <sys/stat.h>
 
 #include <chrono>
@@ -119,7 +120,8 @@ class ExtractFaultsTest : public ::testing::TestWithParam<ProgramKind> {
   void empty_work() {
     for (const auto& item : fs::directory_iterator(work_)) fs::remove_all(item.path());
   }
-  std::string prelude() const { return run_preamble(program_); }
+  std::string prelude() const { return run_preamble(GetParam(), program_); }
+  bool under_wine() const { return GetParam() == ProgramKind::WindowsStub; }
 
   TempDir tmp_;
   fs::path program_ = tmp_ / "PROG.EXE";
@@ -127,6 +129,7 @@ class ExtractFaultsTest : public ::testing::TestWithParam<ProgramKind> {
 };
 
 TEST_P(ExtractFaultsTest, FullDiskLeavesNoPartFileAndTheOldFileAsItWas) {
+  if (under_wine()) GTEST_SKIP() << "a file-size limit is POSIX's; wine would die of its SIGXFSZ";
   // Each write reaches the file at once, so the failure comes before the
   // verdict however small the entry (extract_failures_test.cpp shows where
   // it falls among the progress displays).
@@ -209,6 +212,8 @@ TEST_P(ExtractFaultsTest, BreakSignalWhileWritingLeavesNoPartFileAndTheOldFileAs
                             {big.data, {}}));
   const OldFile old;
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    // Windows has Ctrl-C (wine's for SIGINT), not the other signals.
+    if (under_wine() && signal_number != SIGINT) continue;
     for (bool overwrite : {false, true}) {
       SCOPED_TRACE(std::string(strsignal(signal_number)) + (overwrite ? ", over an existing file" : ""));
       empty_work();
@@ -349,6 +354,9 @@ TEST_P(ExtractFaultsTest, CrcMismatchNeverReplacesAFileOrLink) {
   const OldFile old;
   for (const char* standing : {"nothing", "a file", "a link", "a dangling link"}) {
     SCOPED_TRACE(standing);
+    // Wine shows a host's link to a file as that file, and a dangling one as
+    // nothing: what Windows would do with a symbolic link there, it cannot show.
+    if (under_wine() && std::string_view(standing) == "a dangling link") continue;
     empty_work();
     const std::string what = standing;
     if (what == "a file") old.make(work_ / "A.TXT");
@@ -378,7 +386,7 @@ TEST_P(ExtractFaultsTest, CrcMismatchNeverReplacesAFileOrLink) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPrograms, ExtractFaultsTest, kBothPrograms, program_kind_name);
+INSTANTIATE_TEST_SUITE_P(EveryProgram, ExtractFaultsTest, kEveryProgram, program_kind_name);
 
 }  // namespace
 }  // namespace ruvedi::test

@@ -102,6 +102,27 @@ TEST(PackCli, HelpManualPageAndGuideNameTheSameOptions) {
   }
 }
 
+TEST(PackCli, AProgramForWindowsGetsExeWhenItsNameHasNoExtension) {
+  const struct {
+    std::vector<std::string> args;
+    std::string output;
+  } cases[] = {
+      {{"--target", "windows", "setup", "in"}, "setup.exe"},
+      {{"--target=windows", "out/setup", "in"}, "out/setup.exe"},
+      {{"--target", "windows", "kit.d/setup", "in"}, "kit.d/setup.exe"},  // a dot in a folder's name
+      {{"--target", "windows", ".setup", "in"}, ".setup.exe"},            // a leading dot is no extension
+      {{"--target", "windows", "setup.exe", "in"}, "setup.exe"},
+      {{"--target", "windows", "setup.com", "in"}, "setup.com"},
+      {{"--target", "windows", "setup.run", "in"}, "setup.run"},
+      {{"--target", "windows", "--stub", "mine.exe", "setup", "in"}, "setup"},  // the stub is no Windows stub
+      {{"--target", "x86_64", "setup", "in"}, "setup"},
+      {{"setup", "in"}, "setup"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(pack::parse_pack_options(c.args).output, c.output) << c.args[c.args.size() - 2];
+  }
+}
+
 TEST(PackCli, SummaryLineVerboseLinesAndQuiet) {
   TempDir dir;
   fs::create_directories(dir / "in/sub");
@@ -261,7 +282,7 @@ std::vector<Refusal> refusals() {
       {"TooManyThreads", input_folder, {"--threads=257", "out.run", "in"}, 2,
        "the number of threads must be 0 to 256, not '257'\n" + kTry},
       {"UnknownTarget", input_folder, {"--target", "riscv64", "out.run", "in"}, 2,
-       "the target must be x86_64 or aarch64, not 'riscv64'\n" + kTry},
+       "the target must be x86_64, aarch64 or windows, not 'riscv64'\n" + kTry},
       {"TargetOfABareArchive", input_folder, {"--archive-only", "--target=arm64", "out.vek", "in"}, 2,
        "--target and --archive-only exclude each other\n" + kTry},
       {"FlagWithAValue", input_folder, {"--force=yes", "out.run", "in"}, 2,

@@ -40,7 +40,8 @@ class Questions : public ::testing::TestWithParam<ProgramKind> {
     program_ = dir_ / "SETUP.EXE";
     write_program_file(program_, build_archive(main_header("Read me first.\n"), {}), GetParam());
   }
-  std::string asked() const { return run_preamble(program_, "Read me first.\n") + kQuestion; }
+  std::string asked() const { return run_preamble(GetParam(), program_, "Read me first.\n") + kQuestion; }
+  bool under_wine() const { return GetParam() == ProgramKind::WindowsStub; }
   RunResult answer(const std::string& input, const std::vector<std::string>& args = {}) {
     RunOptions options;
     options.stdin_text = input;
@@ -106,7 +107,7 @@ TEST_P(Questions, Answers) {
 }
 
 TEST_P(Questions, NotAskedWithACommandOrY) {
-  const std::string no_question = run_preamble(program_, "Read me first.\n") + kYes;
+  const std::string no_question = run_preamble(GetParam(), program_, "Read me first.\n") + kYes;
   for (const char* args : {"-y", "-Y", "-e", "-x", "-t", "-l", "-v", "-ey"}) {
     RunResult r = answer("n\n", {args});
     EXPECT_EQ(r.out, no_question) << args;
@@ -127,6 +128,7 @@ TEST_P(Questions, StandardInputFromTheNullDevice) {
 }
 
 TEST_P(Questions, TerminalWithLineEditing) {
+  if (under_wine()) GTEST_SKIP() << "wine reads a terminal through a console of its own, whose modes it keeps itself";
   const struct {
     std::string typed;
     int asked_again;
@@ -149,6 +151,7 @@ TEST_P(Questions, TerminalWithLineEditing) {
 }
 
 TEST_P(Questions, RawTerminalIsRefused) {
+  if (under_wine()) GTEST_SKIP() << "wine reads a terminal through a console of its own, whose modes it keeps itself";
   RunOptions options;
   options.stdin_raw_terminal = true;
   options.stdin_text = "y\n";
@@ -177,6 +180,8 @@ TEST_P(Questions, BreakWhileWaitingForAnAnswer) {
       {SIGINT, "maybe\n", 1},
   };
   for (const auto& c : cases) {
+    // Windows has Ctrl-C (wine's for SIGINT), not the other signals.
+    if (under_wine() && c.signal_number != SIGINT) continue;
     RunOptions options;
     options.timeout_seconds = 20;
     RunningProgram program(program_command(GetParam(), program_), options);
@@ -192,6 +197,7 @@ TEST_P(Questions, BreakWhileWaitingForAnAnswer) {
 }
 
 TEST_P(Questions, BreakSignalsIgnoredAtTheStartStayIgnored) {
+  if (under_wine()) GTEST_SKIP() << "POSIX signals: Windows has none to ignore";
   // As under nohup or after a shell's trap '' HUP: the signal comes while the
   // program waits and changes nothing; the answer then comes as usual. A break
   // signal that was not ignored still breaks.
@@ -229,7 +235,7 @@ TEST_P(Questions, BreakSignalsIgnoredAtTheStartStayIgnored) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPrograms, Questions, kBothPrograms, program_kind_name);
+INSTANTIATE_TEST_SUITE_P(EveryProgram, Questions, kEveryProgram, program_kind_name);
 
 }  // namespace
 }  // namespace ruvedi::test

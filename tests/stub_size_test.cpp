@@ -1,4 +1,5 @@
-// The real stubs, this machine's and the other's (run under qemu-user): each
+// The real stubs, this machine's, the other's (run under qemu-user) and the
+// Windows stub (under wine): each
 // must end before the archive scan window does (24,000 bytes at most) or
 // hold a region for the archive's main header, and a self-extracting file
 // made of its bytes and an archive, as the packer lays them out, lists itself
@@ -90,7 +91,10 @@ TEST_P(Stub, SelfExtractingFileListsItself) {
   RunResult r = run_stub(program, {"-l"});
   SplitOutput s = split(r.out);
   EXPECT_EQ(s.before, banner("SETUP.run"));
-  EXPECT_EQ(s.path_line, "Processing archive: " + dos_spelling(fs::canonical(program)) + "\n");
+  const fs::path own_file = fs::canonical(program);
+  EXPECT_EQ(s.path_line, "Processing archive: " +
+                             (GetParam() == ProgramKind::WindowsStub ? wine_spelling(own_file) : dos_spelling(own_file)) +
+                             "\n");
   EXPECT_EQ(s.after, std::string("Archive date      : 1993-05-12 10:20:30\n") + "Welcome!\n" +
                          "Filename       Original Compressed Ratio DateTime modified CRC-32   Attr TPMG\n"
                          "------------ ---------- ---------- ----- ----------------- -------- ---- ----\n"
@@ -147,7 +151,7 @@ TEST_P(Stub, WithoutAnArchiveItFindsNone) {
   EXPECT_EQ(r.exit_code, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(EachMachine, Stub, ::testing::Values(ProgramKind::Stub, ProgramKind::CrossStub),
+INSTANTIATE_TEST_SUITE_P(EachMachine, Stub, ::testing::Values(ProgramKind::Stub, ProgramKind::CrossStub, ProgramKind::WindowsStub),
                          program_kind_name);
 
 }  // namespace

@@ -4,9 +4,11 @@
 // extracting it must give every file the SHA-256 listed there; the garbled
 // vector needs its password and is refused entry by entry without it. Each
 // holds for ruvedi-host reading the vector file and for each stub (the other
-// machine's under qemu-user) with the vector's archive appended; and every
-// command prints the same and extracts the same tree in a stub as in
-// ruvedi-host reading the stub's own file.
+// machine's under qemu-user, the Windows stub under wine) with the vector's
+// archive appended; and every command prints the same and extracts the same
+// tree in a stub as in ruvedi-host reading the stub's own file. The Windows
+// stub shows its own path as wine names it, and writes text entries with
+// CR LF.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -56,13 +58,13 @@ std::vector<Vector> read_vector_list() {
   return vectors;
 }
 
-std::string heading(const fs::path& file) {
-  std::string dos_path = file.string();
-  for (char& c : dos_path) {
-    if (c == '/') c = '\\';
-  }
-  return banner(file.filename().string()) + "Processing archive: " + dos_path + "\n" +
-         "Archive date      : 2003-01-31 12:34:56\n" + "conformance vector\n";
+std::string processing_line(ProgramKind kind, const fs::path& file) {
+  return "Processing archive: " + (kind == ProgramKind::WindowsStub ? wine_spelling(file) : dos_spelling(file)) + "\n";
+}
+
+std::string heading(ProgramKind kind, const fs::path& file) {
+  return banner(file.filename().string()) + processing_line(kind, file) + "Archive date      : 2003-01-31 12:34:56\n" +
+         "conformance vector\n";
 }
 
 class ConformanceVectors : public ::testing::TestWithParam<ProgramKind> {
@@ -90,7 +92,7 @@ TEST_P(ConformanceVectors, EveryEntryTestsOk) {
   for (const Vector& vector : vectors) {
     SCOPED_TRACE(vector.file);
     fs::path file = program_for(vector.file);
-    std::string expected = heading(file);
+    std::string expected = heading(GetParam(), file);
     for (const VectorEntry& entry : vector.entries) expected += "Testing " + entry.name + "\n" + byte_count(entry.size) + "OK   \n";
     expected += count_line(static_cast<int>(vector.entries.size()));
 
@@ -119,6 +121,30 @@ std::vector<uint8_t> foreign_text_as_written(const fs::path& vector_file, const 
   return {};
 }
 
+// The Windows stub writes the entries of odd file types (text) with CR LF
+// for their line feeds: the bytes ruvedi-host wrote (checked against the
+// index by the Host run), changed so.
+bool is_text_entry(const fs::path& vector_file, const VectorEntry& listed) {
+  for (const ArchiveEntry& entry : read_archive_entries(read_file(vector_file), 14000)) {
+    std::string name = entry.name;
+    for (char& c : name) {
+      if (c == '/') c = '\\';
+    }
+    if (name == listed.name) return entry.file_type % 2 == 1;
+  }
+  ADD_FAILURE() << listed.name << " not found in " << vector_file;
+  return false;
+}
+
+std::vector<uint8_t> with_crlf(const std::vector<uint8_t>& bytes) {
+  std::vector<uint8_t> out;
+  for (uint8_t byte : bytes) {
+    if (byte == '\n') out.push_back('\r');
+    out.push_back(byte);
+  }
+  return out;
+}
+
 TEST_P(ConformanceVectors, EveryEntryExtractsToItsListedBytes) {
   std::vector<Vector> vectors = read_vector_list();
   ASSERT_EQ(vectors.size(), 7u);
@@ -131,6 +157,12 @@ TEST_P(ConformanceVectors, EveryEntryExtractsToItsListedBytes) {
     options.cwd = out.path();
     RunResult r = run_vector(file, {"-xiygSecret-42"}, options);
     EXPECT_EQ(r.exit_code, 0) << r.out;
+    TempDir host_out;
+    if (GetParam() == ProgramKind::WindowsStub) {
+      RunOptions in_host_out;
+      in_host_out.cwd = host_out.path();
+      EXPECT_EQ(run_host(file, {"-xiygSecret-42"}, in_host_out).exit_code, 0);
+    }
     for (const VectorEntry& entry : vector.entries) {
       SCOPED_TRACE(entry.name);
       std::string host_name = entry.name;
@@ -143,10 +175,14 @@ TEST_P(ConformanceVectors, EveryEntryExtractsToItsListedBytes) {
         continue;
       }
       std::vector<uint8_t> bytes = read_file(extracted);
-      EXPECT_EQ(bytes.size(), entry.size);
-      if (vector.file == "06-foreign.vek" && entry.name == "UNIXTEXT.TXT") {
+      if (GetParam() == ProgramKind::WindowsStub) {
+        std::vector<uint8_t> by_host = read_file(host_out / host_name);
+        EXPECT_EQ(bytes, is_text_entry(vectors_dir() / vector.file, entry) ? with_crlf(by_host) : by_host);
+      } else if (vector.file == "06-foreign.vek" && entry.name == "UNIXTEXT.TXT") {
+        EXPECT_EQ(bytes.size(), entry.size);
         EXPECT_EQ(bytes, foreign_text_as_written(vectors_dir() / vector.file, entry));
       } else {
+        EXPECT_EQ(bytes.size(), entry.size);
         EXPECT_EQ(sha256_hex(bytes), entry.sha256);
       }
       ++files;
@@ -159,7 +195,7 @@ TEST_P(ConformanceVectors, GarbledVectorIsRefusedWithoutThePassword) {
   for (const Vector& vector : read_vector_list()) {
     if (vector.file != "05-garbled.vek") continue;
     fs::path file = program_for(vector.file);
-    std::string expected = heading(file);
+    std::string expected = heading(GetParam(), file);
     for (const VectorEntry& entry : vector.entries) expected += "File is encrypted, Skipped " + entry.name + "\n";
     expected += count_line(0);
     RunResult r = run_vector(file, {"-t"});
@@ -210,15 +246,21 @@ TEST_P(ConformanceVectors, EveryCommandPrintsAndExtractsAsRuvediHost) {
       in_host_folder.cwd = by_host.path();
       RunResult stub = run_vector(program, args, in_stub_folder);
       RunResult host = run_host(program, args, in_host_folder);
-      EXPECT_EQ(stub.out, host.out);
+      std::string expected = host.out;
+      const std::string host_line = processing_line(ProgramKind::Host, program);
+      if (size_t at = expected.find(host_line); at != std::string::npos)
+        expected.replace(at, host_line.size(), processing_line(GetParam(), program));
+      EXPECT_EQ(stub.out, expected);
       EXPECT_EQ(stub.err, host.err);
       EXPECT_EQ(stub.exit_code, host.exit_code);
-      EXPECT_EQ(tree_with_bytes(by_stub.path()), tree_with_bytes(by_host.path()));
+      // The Windows stub's text files have CR LF (EveryEntryExtractsToItsListedBytes).
+      if (GetParam() != ProgramKind::WindowsStub)
+        EXPECT_EQ(tree_with_bytes(by_stub.path()), tree_with_bytes(by_host.path()));
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPrograms, ConformanceVectors, kBothPrograms, program_kind_name);
+INSTANTIATE_TEST_SUITE_P(EveryProgram, ConformanceVectors, kEveryProgram, program_kind_name);
 
 }  // namespace
 }  // namespace ruvedi::test

@@ -78,9 +78,17 @@ void format_into(Sink& sink, const char* format, va_list arguments) {
     // Numbers are fetched in one place, as an int or a long: an unsigned
     // argument is passed as its signed twin is (which unsigned conversions
     // undo), and each va_arg costs code.
+    // Where a long has 32 bits (Windows), the program's longs are the
+    // archive's unsigned 32-bit sizes and CRCs, which must not turn negative.
     int64_t value = 0;
-    if (*f == 'c' || *f == 'd' || *f == 'u' || *f == 'X')
-      value = is_long ? va_arg(arguments, long) : va_arg(arguments, int);
+    if (*f == 'c' || *f == 'd' || *f == 'u' || *f == 'X') {
+      if (!is_long)
+        value = va_arg(arguments, int);
+      else if constexpr (sizeof(long) == 4)
+        value = static_cast<uint32_t>(va_arg(arguments, long));
+      else
+        value = va_arg(arguments, long);
+    }
     switch (*f) {
       case 's': {
         const char* text = va_arg(arguments, const char*);

@@ -14,8 +14,9 @@
 // standard output with the program: with q, the null device.
 //
 // The temporary folder's name is "ruvedi-" and 16 hexadecimal digits from the
-// random bytes every process gets from the kernel: 64 of their 128 bits per
-// name, and two more names (from overlapping bits) when one exists already.
+// system's random bytes for the process (platform/temporary_folder.h): 64 of
+// their 128 bits per name, and two more names (from overlapping bits) when one
+// exists already.
 #include "control/after_extraction.h"
 
 #include <cerrno>
@@ -32,7 +33,6 @@
 #include "platform/program.h"
 #include "platform/standard_output.h"
 #include "platform/code_placement.h"
-#include "platform/system_calls.h"
 #include "platform/temporary_folder.h"
 
 namespace ruvedi {
@@ -41,7 +41,7 @@ namespace {
 
 bool command_due;  // an extraction of an archive with a command has begun
 
-const char* temporary_base;   // TMPDIR, else /tmp
+const char* temporary_base;   // platform::temporary_parent()
 char temporary_name[24];      // of the folder made there
 // The variables added to the command's environment.
 char start_variable[4200];    // "RUVEDI_PWD=" and the folder the program was started in
@@ -50,18 +50,20 @@ char archive_variable[8300];  // "RUVEDI_ARCHIVE=" and the full path of its file
 // The private folder becomes the current folder, into which an extraction
 // without a destination goes, and in which the command runs.
 RUVEDI_AFTER_REGION [[gnu::noinline]] void make_temporary_folder() {
-  const char* base = platform::environment_value("TMPDIR");
-  if (base == nullptr || *base == 0) base = "/tmp";
+  const char* base = platform::temporary_parent();
   temporary_base = base;
-  const uint8_t* random = sys::random_bytes();
+  const uint8_t* random = platform::random_bytes();
   int made = random ? -EEXIST : -EINVAL;
   for (int attempt = 0; made == -EEXIST && attempt < 3; ++attempt) {
     uint64_t bits;
     memcpy(&bits, random + 4 * attempt, sizeof bits);
-    format_text(temporary_name, sizeof temporary_name, "ruvedi-%016lX", static_cast<long>(bits));
+    // In two halves: a long may hold only 32 bits (on Windows).
+    format_text(temporary_name, sizeof temporary_name, "ruvedi-%08X%08X", static_cast<unsigned>(bits >> 32),
+                static_cast<unsigned>(bits));
     made = platform::make_private_folder(base, temporary_name);
   }
-  if (made < 0) fatal_error("Can't make directory %s/%s", printable(base), printable(temporary_name));
+  if (made < 0)
+    fatal_error("Can't make directory %s%c%s", printable(base), platform::kHostSeparator, printable(temporary_name));
   if (made > 0)
     print("%s is mounted noexec: if the command fails there, set TMPDIR to another folder\n", printable(base));
 }
@@ -80,7 +82,7 @@ RUVEDI_AFTER_REGION [[gnu::noinline]] void prepare_archive_command() {
   // Before the temporary folder becomes the current one.
   const char* start = platform::current_folder_path();
   const char* own = platform::own_file_host_path();
-  bool relative = *own != '/';
+  bool relative = !platform::is_full_host_path(own);
   format_text(start_variable, sizeof start_variable, "RUVEDI_PWD=%s", start);
   format_text(archive_variable, sizeof archive_variable, "RUVEDI_ARCHIVE=%s%s%s", relative ? start : "",
               relative ? "/" : "", own);
@@ -92,6 +94,11 @@ RUVEDI_AFTER_REGION [[gnu::noinline]] void run_archive_command(char* const* argu
   if (!command_due) return;
   poll_break();  // a break during the last entry's end still stops it
   command_due = false;
+  // Refused before the question: nothing is asked that cannot be done.
+  if (const char* refused = platform::argument_refused(arguments)) {
+    print("Command not run: the shell would act on argument %s\n", printable(refused));
+    platform::exit_program(127);
+  }
   if (!run_options.assume_yes) {
     print("Run %s? ", printable(archive_command.text));
     if (!ask_yes_no()) platform::exit_program(0);
@@ -100,9 +107,7 @@ RUVEDI_AFTER_REGION [[gnu::noinline]] void run_archive_command(char* const* argu
   // walked as the extraction walked it, and becomes the current folder.
   const char* destination = run_options.destination;
   platform::follow_links_within(strlen(destination));
-  const platform::Leaf* folder = platform::walk_to_leaf(destination);
-  if (folder == nullptr || sys::change_folder(folder->folder) != 0)
-    fatal_error("Can't enter %s", printable(destination));
+  if (!platform::enter_folder(destination)) fatal_error("Can't enter %s", printable(destination));
   platform::flush_standard_output();
   platform::exit_program(platform::run_shell(archive_command.text, arguments, archive_variable, start_variable));
 }
@@ -110,7 +115,7 @@ RUVEDI_AFTER_REGION [[gnu::noinline]] void run_archive_command(char* const* argu
 RUVEDI_AFTER_REGION [[gnu::noinline]] void finish_archive_command() {
   if (command_due) print("Command not run: %s\n", error_count ? "errors found" : "extraction stopped");
   if (!platform::remove_private_folder())
-    print("Can't remove %s/%s\n", printable(temporary_base), printable(temporary_name));
+    print("Can't remove %s%c%s\n", printable(temporary_base), platform::kHostSeparator, printable(temporary_name));
 }
 
 }  // namespace ruvedi

@@ -11,8 +11,16 @@
 static_assert(ruvedi::format::kArchiveRegionSize == 2610 &&
                   sizeof ruvedi::format::kArchiveRegionMark == 22,
               "the assembly below spells out the region's size and mark");
+#if defined(_WIN32)
+// A PE object's section flags: "xr", code, read-only; the link's layout keeps it.
+asm(".section .ruvedi_archive_region,\"xr\"\n"
+    ".ascii \"RUVEDI archive region\"\n"
+    ".zero 2610 - 21\n"
+    ".text\n");
+#else
 asm(".section .ruvedi_archive_region,\"axR\",%progbits\n"
     ".ascii \"RUVEDI archive region\"\n"
     ".zero 2610 - 21\n"
     ".previous\n");
+#endif
 #endif

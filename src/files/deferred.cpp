@@ -34,10 +34,9 @@ constexpr uint64_t kLink = uint64_t{1} << 63;
 constexpr uint64_t kFileMayGo = uint64_t{1} << 62;
 constexpr uint64_t kPosition = kFileMayGo - 1;
 
-// After every other variable (the aarch64 stub's link sorts its zero-filled
-// sections by name, and "~" sorts last), where it keeps no other data out of
-// reach of the code (see folder_listings.cpp).
-__attribute__((section(".bss.~after_other_data"))) uint64_t deferred[kMaxDeferred];
+// After every other variable, where it keeps no other data out of reach of
+// the code (code_placement.h).
+RUVEDI_AFTER_OTHER_DATA uint64_t deferred[kMaxDeferred];
 uint32_t deferred_count;
 char link_target[kMaxLinkTarget + 1];
 
@@ -81,9 +80,11 @@ void defer_folder() {
 }
 
 RUVEDI_AFTER_REGION [[gnu::noinline]] void finish_deferred(const ExtractSettings& settings, void (*count)(EntryOutcome)) {
-  platform::stop_following_links();
-  for (uint32_t i = 0; i < deferred_count; ++i)
-    if (deferred[i] & kLink) count(make_link(deferred[i], settings));
+  if (platform::kMakesLinks) {
+    platform::stop_following_links();
+    for (uint32_t i = 0; i < deferred_count; ++i)
+      if (deferred[i] & kLink) count(make_link(deferred[i], settings));
+  }
   for (uint32_t i = deferred_count; i-- > 0;)
     if (!(deferred[i] & kLink)) restore_folder(deferred[i], settings);
 }

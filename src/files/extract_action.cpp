@@ -5,7 +5,9 @@
 // DOS spelling ('\' separators, destination empty or ending in '\' or ':').
 // The archive-given part of it is outside input: a drive (any ':'), a leading
 // '\' or '/', or a ".." component (between '\' or '/' separators) could reach
-// outside the destination, so such an entry is refused before anything is made.
+// outside the destination, and so could a name the system would misread (a
+// device, a short name; platform/files.h), so such an entry is refused before
+// anything is made.
 //
 // The bytes go to a temporary file beside the target (platform/output_file.h),
 // written as they are decoded, which replaces the target once the entry's data
@@ -35,8 +37,9 @@
 // the overwrite rules then compare exact times. An L record's entry goes
 // through everything a file does but the output: its target is checked like
 // data, and the link made at the end of the run (deferred.h), where it is
-// counted. The parts of a large file (parts.h) share one output, opened by
-// the first part and put in place after the last.
+// counted; a system that makes no links (platform/output_file.h) writes it as
+// a file holding the target. The parts of a large file (parts.h) share one
+// output, opened by the first part and put in place after the last.
 #include <cstring>
 
 #include "archive/dos_date_time.h"
@@ -174,7 +177,9 @@ Decision apply_overwrite_rules(const char* path, const ExtractSettings& o) {
   int64_t later = int64_t{entry_header.timestamp} - unix_to_dos_date_time(target.modification_time);
   if (r.has_attributes) {
     later = r.seconds - target.modification_time;
-    if (later == 0) later = int64_t{r.nanoseconds} - target.modification_nanoseconds;
+    // In the steps the system keeps: a file extracted before is not older.
+    constexpr uint32_t step = platform::kTimeStepNanoseconds;
+    if (later == 0) later = int64_t{r.nanoseconds / step * step} - target.modification_nanoseconds;
   }
   bool entry_is_newer = later > 0;
   if (!o.skip_time_check && (o.freshen || o.update) && !entry_is_newer) {
@@ -190,7 +195,7 @@ const char* build_output_path(const ExtractSettings& settings, bool report) {
   const char* stored = settings.with_paths ? entry_header.name : entry_header.short_name;
   size_t destination_length = strlen(settings.destination);
   size_t stored_length = strlen(stored);
-  bool unsafe = is_unsafe_name(stored);
+  bool unsafe = is_unsafe_name(stored) || platform::is_misread_name(settings.destination, stored);
   if (unsafe || destination_length + stored_length >= kPathCapacity) {
     if (!report) return nullptr;
     if (unsafe) {
@@ -223,7 +228,9 @@ EntryOutcome extract_part(const ExtractSettings& settings, PartStep step) {
   const EntryRecords& records = entry_records;
   if (step >= PartStep::kStray) return EntryOutcome::kSkipped;
   bool is_directory = entry.file_type == format::kTypeDirectory;
-  bool is_link = records.is_link;  // never a folder's: the record is malformed there
+  // Never a folder's: the record is malformed there. Where the system makes
+  // no links, the entry is a file holding the target.
+  bool is_link = platform::kMakesLinks && records.is_link;
   if (step <= PartStep::kFirst) {
     if (check_garbled(settings) == Decision::kSkip) return EntryOutcome::kSkipped;
     if (build_output_path(settings, true) == nullptr) return EntryOutcome::kFailed;
@@ -255,12 +262,16 @@ EntryOutcome extract_part(const ExtractSettings& settings, PartStep step) {
       if (!folders_made || platform::output_refused(target) || entry.original_size == 0 ||
           entry.original_size > kMaxLinkTarget || !deferred_room())
         return refuse_link();
-    } else if (!is_directory &&
-               !platform::output_open(output_path, target, read_only_rule(entry),
-                                      records.has_attributes ? records.mode : platform::kNoRecordMode)) {
-      // Text and binary files are written alike: the host's text files end
-      // their lines as the archive's do. A directory entry opens nothing.
-      return refuse_output(output_path);
+    } else if (!is_directory) {
+      // Text and binary files are written alike where the host's text files
+      // end their lines as the archive's do; a system with DOS's conventions
+      // writes odd file types as text. A directory entry opens nothing.
+      platform::output_dos_conventions(entry.file_type & 1, entry.host_os == format::kHostMsDos
+                                                                ? entry.file_mode & format::kAttrSettableMask
+                                                                : platform::kSystemAttributes);
+      if (!platform::output_open(output_path, target, read_only_rule(entry),
+                                 records.has_attributes ? records.mode : platform::kNoRecordMode))
+        return refuse_output(output_path);
     }
   }
 

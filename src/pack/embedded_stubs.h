@@ -10,7 +10,9 @@
 namespace ruvedi::pack {
 
 struct EmbeddedStub {
-  std::string_view machine;  // "x86_64", "aarch64": the names uname -m gives
+  // "x86_64", "aarch64": the names uname -m gives (Linux); "windows": 64-bit
+  // Windows on x86-64.
+  std::string_view machine;
   std::span<const uint8_t> bytes;
 };
 

@@ -47,8 +47,10 @@ constexpr std::string_view kHelpText =
     "                        encryption)\n"
     "      --password-file F the password, from the first line of the file F\n"
     "      --target MACHINE  make OUTPUT for MACHINE: x86_64 (also called amd64)\n"
-    "                        or aarch64 (arm64); default: the machine this\n"
-    "                        packer runs on\n"
+    "                        or aarch64 (arm64) Linux, or windows (64-bit\n"
+    "                        Windows on x86-64, OUTPUT given .exe when it has\n"
+    "                        no extension); default: the machine this packer\n"
+    "                        runs on\n"
     "      --stub FILE       use FILE as the extracting program, whatever\n"
     "                        --target says (at most 24000 bytes, or more with a\n"
     "                        region for the archive's main header)\n"
@@ -105,7 +107,17 @@ unsigned parse_threads(std::string_view value) {
 std::string parse_target(std::string_view value) {
   if (value == "x86_64" || value == "amd64") return "x86_64";
   if (value == "aarch64" || value == "arm64") return "aarch64";
-  usage_error("the target must be x86_64 or aarch64, not '" + std::string(value) + "'");
+  if (value == "windows") return "windows";
+  usage_error("the target must be x86_64, aarch64 or windows, not '" + std::string(value) + "'");
+}
+
+// A program for Windows is started by its extension: OUTPUT without one
+// (none in its last component, or only a leading dot) gets ".exe".
+std::string windows_program_name(const std::string& output) {
+  size_t name_start = output.find_last_of('/') + 1;  // 0 without a '/'
+  size_t dot = output.rfind('.');
+  bool has_extension = dot != std::string::npos && dot > name_start;
+  return has_extension ? output : output + ".exe";
 }
 
 // The command of --run: it goes into a record, of at most 2047 bytes.
@@ -276,6 +288,7 @@ class Parser {
     if (!folder_followed_) usage_error("no INPUT follows -C " + folder_);
     // OUTPUT is found from the starting folder, whatever -C came before it.
     o_.output = names_.front();
+    if (o_.target == "windows" && !o_.stub_path) o_.output = windows_program_name(o_.output);
     for (size_t n = 1; n < names_.size(); ++n)
       o_.inputs.push_back(path_in_folder(folders_[n], names_[n]));
     o_.verbosity = quiet_ ? Verbosity::kQuiet : verbose_ ? Verbosity::kVerbose : Verbosity::kNormal;

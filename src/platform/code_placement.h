@@ -15,3 +15,13 @@
 #else
 #define RUVEDI_AFTER_REGION
 #endif
+
+// The largest zero-filled buffers lie after every other variable: the aarch64
+// stub's link sorts its zero-filled sections by name, and "~" sorts last, and
+// its code reaches its data only within 1 MiB. A PE file's sections take no
+// such name, nor need it.
+#if defined(_WIN32)
+#define RUVEDI_AFTER_OTHER_DATA
+#else
+#define RUVEDI_AFTER_OTHER_DATA [[gnu::section(".bss.~after_other_data")]]
+#endif

@@ -9,6 +9,7 @@
 // archive's business (archive/dos_date_time.h).
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -20,6 +21,10 @@
 #include "platform/system_calls.h"
 
 namespace ruvedi::platform {
+
+static_assert(static_cast<int>(EntryKind::kOther) == DT_FIFO && static_cast<int>(EntryKind::kDirectory) == DT_DIR &&
+                  static_cast<int>(EntryKind::kFile) == DT_REG && static_cast<int>(EntryKind::kLink) == DT_LNK,
+              "a kind is the file type bits of a mode, shifted, as a folder listing gives it");
 
 namespace {
 

@@ -1,23 +1,22 @@
 // File services on DOS paths: every path given here is in DOS spelling and is
 // walked folder by folder (folder_walk.h) before use.
 #pragma once
-#include <dirent.h>
-
 #include <cstddef>
 #include <cstdint>
 
 namespace ruvedi::platform {
 
-// What stands at a path: the file type byte of a folder listing (the file
-// type bits of a mode, shifted), any other value being "other" (a FIFO, a
-// socket, a device: kOther stands for them all); or nothing. kFolderMissing:
-// a folder on the way is missing (or is no folder), which the program would
-// have to make.
+// What stands at a path: the file type byte of a folder listing (DT_DIR,
+// DT_REG, DT_LNK: the file type bits of a mode, shifted), any other value
+// being "other" (a FIFO, a socket, a device: kOther, DT_FIFO, stands for them
+// all); or nothing. kFolderMissing: a folder on the way is missing (or is no
+// folder), which the program would have to make. The values are spelled out,
+// the same on every system, since not every system has <dirent.h>.
 enum class EntryKind : uint8_t {
-  kOther = DT_FIFO,
-  kDirectory = DT_DIR,
-  kFile = DT_REG,
-  kLink = DT_LNK,
+  kOther = 1,
+  kDirectory = 4,
+  kFile = 8,
+  kLink = 10,
   kFolderMissing = 0xFE,
   kMissing = 0xFF,
 };
@@ -31,6 +30,14 @@ struct PathStatus {
   uint32_t modification_nanoseconds;  // and the nanoseconds beyond them
   uint64_t inode;  // 0 when nothing is there: another inode is another file
 };
+// The finest step of a modification time that the system keeps: exact times
+// are compared in whole steps. Windows keeps 100 ns (FILETIME).
+#if defined(_WIN32)
+inline constexpr uint32_t kTimeStepNanoseconds = 100;
+#else
+inline constexpr uint32_t kTimeStepNanoseconds = 1;
+#endif
+
 // Costs no system call when the folder's listing says nothing is there, one
 // fstatat otherwise.
 void query_path(const char* dos_path, PathStatus* status);
@@ -53,5 +60,15 @@ void set_folder_attributes(const char* dos_path, unsigned mode, int64_t seconds,
 uint32_t running_user();
 // The file-mode creation mask (umask) the program was started with.
 unsigned creation_mask();
+
+// True when the system would read the stored name, below the destination,
+// as something other than the files and folders it names (a device, a short
+// name of another file): it is then refused as unsafe, as ".." is. POSIX
+// reads every name as it is spelled; Windows does not (windows/names.cpp).
+#if defined(_WIN32)
+bool is_misread_name(const char* destination, const char* name);
+#else
+inline bool is_misread_name(const char*, const char*) { return false; }
+#endif
 
 }  // namespace ruvedi::platform

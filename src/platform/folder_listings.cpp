@@ -22,6 +22,7 @@
 
 #include <cstring>
 
+#include "platform/code_placement.h"
 #include "platform/system_calls.h"
 
 namespace ruvedi::platform {
@@ -37,10 +38,8 @@ constexpr uint8_t kUnlistable = 2;
 constexpr size_t kRecordHead = 6;
 
 // The two largest buffers of the program lie after every other variable
-// (the aarch64 stub's link sorts its zero-filled sections by name, and "~"
-// sorts last): its code reaches its data only within 1 MiB, and these 1.5 MiB
-// would put the rest out of reach.
-#define RUVEDI_AFTER_OTHER_DATA __attribute__((section(".bss.~after_other_data")))
+// (code_placement.h): these 1.5 MiB would put the rest out of the aarch64
+// code's reach.
 RUVEDI_AFTER_OTHER_DATA uint8_t pool[kPoolBytes];
 uint32_t pool_used;
 RUVEDI_AFTER_OTHER_DATA uint32_t slots[kSlots];  // a record's place plus 1; 0: an empty slot

@@ -26,6 +26,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/code_placement.h"
 #include "platform/folder_listings.h"
 #include "platform/system_calls.h"
 
@@ -153,6 +154,12 @@ const Leaf* walk_to_leaf(const char* path) {
 
 FolderCheck enter_leaf(uint32_t record, bool made) {
   return enter(record, !made && leaf_end <= followed_length);
+}
+
+RUVEDI_AFTER_REGION bool enter_folder(const char* dos_path) {
+  // The folder is the leaf's: the destination ends with its separator.
+  const Leaf* leaf = walk_to_leaf(dos_path);
+  return leaf != nullptr && sys::change_folder(leaf->folder) == 0;
 }
 
 void follow_links_within(size_t length) { followed_length = length; }

@@ -46,6 +46,10 @@ const Leaf* walk_to_leaf(const char* dos_path);
 // the program has just made it, so a link there now is never followed.
 FolderCheck enter_leaf(uint32_t record, bool made);
 
+// Makes the folder at dos_path the current one, walked as any path ("": the
+// current folder stays). False when it cannot be walked to or entered.
+bool enter_folder(const char* dos_path);
+
 // Paths begin with the destination, of this many characters.
 void follow_links_within(size_t length);
 // From now on a link below the destination is never followed, whoever owns

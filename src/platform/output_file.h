@@ -17,6 +17,21 @@ enum class ReadOnly { kAsTheSystemGives, kClear, kSet };
 // The permission bits asked for when no record gives them (see output_open).
 inline constexpr int kNoRecordMode = -1;
 
+// How a system with DOS's conventions writes the next output: as text
+// (entries of odd file types: each line feed written as a carriage return and
+// a line feed) or not, and with these DOS attributes (archive, system,
+// hidden, read-only; kSystemAttributes for an entry from another system,
+// which keeps what the system gives new files). Called before output_open.
+// A POSIX system has no such conventions: its text files end their lines as
+// the archive's do, and the read-only bit is all it keeps of the attributes
+// (output_open's ReadOnly).
+inline constexpr uint16_t kSystemAttributes = 0xFFFF;
+#if defined(_WIN32)
+void output_dos_conventions(bool text, uint16_t attributes);
+#else
+inline void output_dos_conventions(bool, uint16_t) {}
+#endif
+
 // Starts the new version of the file at dos_path, whose target is what
 // query_path said (files.h). Refused (false) when the target is something
 // other than a regular file or a link (a folder, a FIFO, a device...), when
@@ -63,6 +78,16 @@ OutputEnd output_finish(int64_t modification_time, PathStatus& target, uint32_t 
 // Closes and removes the temporary file; the target stays exactly as it was.
 // Safe to call at any time (it is part of every way out of the program).
 void output_discard();
+
+// Whether the system's programs make symbolic links. Windows lets only an
+// administrator (or a developer) make one, so its side makes none: a link
+// entry comes out as the small file that holds its target, as a reader that
+// knows no links sees it.
+#if defined(_WIN32)
+inline constexpr bool kMakesLinks = false;
+#else
+inline constexpr bool kMakesLinks = true;
+#endif
 
 // Puts a symbolic link holding link_target at dos_path, with the given
 // modification time: made under a temporary name beside it, then renamed into

@@ -1,5 +1,6 @@
 // Running another program and waiting for it: the command stored in an
-// archive runs as "/bin/sh -c COMMAND sh ARGUMENTS..." once the files are out.
+// archive runs as "/bin/sh -c COMMAND sh ARGUMENTS..." once the files are out
+// (on Windows under cmd.exe: windows/process.cpp).
 #pragma once
 
 namespace ruvedi::platform {
@@ -19,6 +20,16 @@ namespace ruvedi::platform {
 // command. The new program starts with every signal that this program
 // catches back at its default action, as execve leaves them.
 int run_shell(const char* command, char* const* arguments, const char* variable, const char* other_variable);
+
+// The first argument that the system's shell would act on instead of passing
+// it on to the command, or nullptr. /bin/sh gets the arguments apart from the
+// command and acts on none; cmd.exe reads them as part of its command line
+// (windows/process.cpp).
+#if defined(_WIN32)
+const char* argument_refused(char* const* arguments);
+#else
+inline const char* argument_refused(char* const*) { return nullptr; }
+#endif
 
 // The current folder's full path; "" when the system cannot tell (it was removed).
 const char* current_folder_path();

@@ -26,6 +26,16 @@ int open_own_file();
 // found by a relative name), or nullptr.
 const char* own_file_host_path();
 
+// The separator of a host path's components, and whether a host path starts
+// at a root (or a drive) rather than at the current folder.
+#if defined(_WIN32)
+inline constexpr char kHostSeparator = '\\';
+inline bool is_full_host_path(const char* path) { return path[0] == '\\' || (path[0] && path[1] == ':'); }
+#else
+inline constexpr char kHostSeparator = '/';
+inline bool is_full_host_path(const char* path) { return *path == '/'; }
+#endif
+
 // The value of an environment variable, or nullptr.
 const char* environment_value(const char* name);
 

@@ -4,9 +4,10 @@
 // points (see console/break_poll.h). A break signal that was ignored when the
 // program started (nohup, a shell's trap '' HUP) stays ignored.
 #pragma once
-#include <signal.h>
-
 #include <cstdint>
+
+#if !defined(_WIN32)  // Windows has no such signals (windows/signals.cpp)
+#include <signal.h>
 
 namespace ruvedi::platform {
 
@@ -14,6 +15,11 @@ namespace ruvedi::platform {
 constexpr uint64_t signal_bit(int signal_number) { return uint64_t{1} << (signal_number - 1); }
 inline constexpr uint64_t kBreakSignalMask =
     signal_bit(SIGINT) | signal_bit(SIGTERM) | signal_bit(SIGHUP) | signal_bit(SIGQUIT) | signal_bit(SIGPIPE);
+
+}  // namespace ruvedi::platform
+#endif
+
+namespace ruvedi::platform {
 
 // Installs the recording handler for the break signals that are not ignored,
 // and passes over SIGXFSZ, so that a write beyond the file-size limit fails as a

@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "platform/code_placement.h"
+#include "platform/program.h"
 #include "platform/system_calls.h"
 
 namespace ruvedi::platform {
@@ -51,6 +52,15 @@ RUVEDI_AFTER_REGION [[gnu::noinline]] void empty_folder(int folder) {
 }
 
 }  // namespace
+
+RUVEDI_AFTER_REGION const char* temporary_parent() {
+  const char* base = environment_value("TMPDIR");
+  return base == nullptr || *base == 0 ? "/tmp" : base;
+}
+
+// The ones the kernel gives every process at its start (system_calls.h):
+// unpredictable.
+const uint8_t* random_bytes() { return sys::random_bytes(); }
 
 RUVEDI_AFTER_REGION [[gnu::noinline]] int make_private_folder(const char* parent, const char* name) {
   if (made_in < 0) made_in = sys::open(parent, O_PATH | O_DIRECTORY, 0);

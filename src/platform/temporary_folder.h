@@ -1,8 +1,17 @@
 // The private folder that an archive's command may ask to be extracted into,
 // run in and removed afterwards.
 #pragma once
+#include <cstdint>
 
 namespace ruvedi::platform {
+
+// The folder where such a folder is made, as a host path: TMPDIR as given,
+// else /tmp (POSIX); the user's temporary folder without its last separator
+// (Windows).
+const char* temporary_parent();
+// 16 bytes for the folder's name that differ from run to run, nullptr if the
+// system gives none (see each side for how unpredictable they are).
+const uint8_t* random_bytes();
 
 // Makes the folder name (one component) with mode 0700 in the folder at the
 // host path parent, failing with -EEXIST when anything stands there already

@@ -15,6 +15,10 @@
 namespace ruvedi::test {
 
 inline const auto kBothPrograms = ::testing::Values(ProgramKind::Host, ProgramKind::Stub, ProgramKind::CrossStub);
+// The same and the Windows stub under wine (Suite.Test/StubWindows), for the
+// suites whose cases hold on Windows too, or say where they do not.
+inline const auto kEveryProgram =
+    ::testing::Values(ProgramKind::Host, ProgramKind::Stub, ProgramKind::CrossStub, ProgramKind::WindowsStub);
 
 // How gtest shows the parameter (ctest lists it beside each test's name).
 inline void PrintTo(ProgramKind kind, std::ostream* out) { *out << kind_name(kind); }

@@ -427,6 +427,7 @@ RunResult run_host(const fs::path& program_file, const std::vector<std::string>&
 std::string kind_name(ProgramKind kind) {
   if (kind == ProgramKind::Host) return "Host";
   if (kind == ProgramKind::Stub) return "Stub";
+  if (kind == ProgramKind::WindowsStub) return "StubWindows";
   std::string machine = cross_machine();
   machine[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(machine[0])));
   return "Stub" + machine;
@@ -445,6 +446,13 @@ std::vector<std::string> program_command(ProgramKind kind, const fs::path& progr
                                          const std::vector<std::string>& args) {
   std::vector<std::string> argv;
   if (kind == ProgramKind::Host) argv.push_back(host_program().string());
+  if (kind == ProgramKind::WindowsStub) {
+    if (wine_program().empty())
+      throw std::runtime_error("the Windows stub runs under wine, which the build did not find "
+                               "(scripts/setup.sh installs it)");
+    prepare_wine_environment();
+    argv.push_back(wine_program().string());
+  }
   if (kind == ProgramKind::CrossStub) {
     if (cross_emulator().empty())
       throw std::runtime_error("the " + cross_machine() + " stub runs under qemu-" + cross_machine() +
@@ -463,11 +471,32 @@ RunResult run_program(ProgramKind kind, const fs::path& program_file, const std:
 
 std::string own_machine() { return RUVEDI_OWN_MACHINE; }
 std::string cross_machine() { return RUVEDI_CROSS_MACHINE; }
-fs::path stub_program(ProgramKind kind) { return kind == ProgramKind::CrossStub ? RUVEDI_CROSS_STUB_PATH : stub_program(); }
+fs::path stub_program(ProgramKind kind) {
+  if (kind == ProgramKind::WindowsStub) return RUVEDI_WINDOWS_STUB_PATH;
+  return kind == ProgramKind::CrossStub ? RUVEDI_CROSS_STUB_PATH : stub_program();
+}
 fs::path stub_program_for(const std::string& machine) {
+  if (machine == "windows") return stub_program(ProgramKind::WindowsStub);
   return stub_program(machine == own_machine() ? ProgramKind::Stub : ProgramKind::CrossStub);
 }
 fs::path cross_emulator() { return RUVEDI_CROSS_EMULATOR; }
+
+fs::path wine_program() { return RUVEDI_WINE; }
+
+void prepare_wine_environment() {
+  // No debugging messages on standard error; no window system; none of the
+  // add-ons a new prefix would offer to install.
+  setenv("WINEPREFIX", RUVEDI_WINE_PREFIX, 1);
+  setenv("WINEDEBUG", "-all", 1);
+  setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
+  // The code pages of the C locale (OEM 437), and names in UTF-8 on the
+  // host, whatever the locale the tests run in.
+  setenv("LC_ALL", "C.UTF-8", 1);
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+}
+
+std::string wine_spelling(const fs::path& path) { return "Z:" + dos_spelling(fs::absolute(path)); }
 
 fs::path host_program() { return RUVEDI_HOST_PATH; }
 fs::path stub_program() { return RUVEDI_STUB_PATH; }
@@ -503,6 +532,12 @@ std::string dos_spelling(const fs::path& path) {
 std::string run_preamble(const fs::path& program_file, const std::string& comment) {
   return banner(program_file.filename().string()) + "Processing archive: " +
          dos_spelling(program_file) + "\n" + "Archive date      : 1993-05-12 10:20:30\n" + comment;
+}
+
+std::string run_preamble(ProgramKind kind, const fs::path& program_file, const std::string& comment) {
+  if (kind != ProgramKind::WindowsStub) return run_preamble(program_file, comment);
+  return banner(program_file.filename().string()) + "Processing archive: " + wine_spelling(program_file) + "\n" +
+         "Archive date      : 1993-05-12 10:20:30\n" + comment;
 }
 
 }  // namespace ruvedi::test

@@ -151,9 +151,11 @@ RunResult run_host(const fs::path& program_file, const std::vector<std::string>&
 // other machine (CrossStub: the aarch64 stub where x86-64 builds), which runs
 // under qemu-user. The fault suites run against all of them, so that the
 // stubs' own system calls (signals, ppoll, the terminal, writes) are tested too.
-enum class ProgramKind { Host, Stub, CrossStub };
-// "Host", "Stub" or "Stub" and the other machine ("StubAarch64"), for the
-// names of parameterised tests.
+// WindowsStub is the stub for 64-bit Windows, run under wine (its own file is
+// then shown as wine names it: the drive Z: holds the host's whole tree).
+enum class ProgramKind { Host, Stub, CrossStub, WindowsStub };
+// "Host", "Stub", "Stub" and the other machine ("StubAarch64"), or
+// "StubWindows", for the names of parameterised tests.
 std::string kind_name(ProgramKind kind);
 // Writes a program file that holds archive, for the given program: filler up to
 // offset 14000, then the archive (ruvedi-host); or a self-extracting file of
@@ -165,6 +167,17 @@ std::vector<std::string> program_command(ProgramKind kind, const fs::path& progr
                                          const std::vector<std::string>& args = {});
 RunResult run_program(ProgramKind kind, const fs::path& program_file, const std::vector<std::string>& args = {},
                       const RunOptions& options = {});
+
+// wine, as the build found it (empty when it found none), and the prefix the
+// tests run it in: a folder of the build, made by the test run's first use of
+// wine (tests/CMakeLists.txt: the Wine fixture) and removed after its last.
+fs::path wine_program();
+// Sets WINEPREFIX, WINEDEBUG and the like in this process, so that every wine
+// it starts uses the tests' prefix quietly.
+void prepare_wine_environment();
+// A host path as a program run under wine shows it: "Z:" and the absolute
+// path with each '/' turned into '\'.
+std::string wine_spelling(const fs::path& path);
 
 // The machines with a stub: the one that runs the tests, and the other.
 std::string own_machine();    // "x86_64" or "aarch64"
@@ -195,5 +208,7 @@ std::string dos_spelling(const fs::path& path);
 // entries: the banner, "Processing archive: " with the program file in DOS
 // spelling, the archive date and the comment.
 std::string run_preamble(const fs::path& program_file, const std::string& comment = {});
+// The same for the given program: under wine, its own file shows with Z:.
+std::string run_preamble(ProgramKind kind, const fs::path& program_file, const std::string& comment = {});
 
 }  // namespace ruvedi::test
