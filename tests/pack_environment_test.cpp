@@ -513,7 +513,7 @@ TEST(PackEnvironment, TheExcludeOptionNamedForAFifoLeavesItOut) {
   EXPECT_EQ(refused.exit_code, 1);
   EXPECT_EQ(refused.err,
             "ruvedi-pack: in/odd [1]* is a FIFO; only regular files, folders and symbolic links can "
-            "be packed (--exclude './in/odd \\[1]\\*' leaves it out)\n");
+            "be packed\nruvedi-pack: --exclude './in/odd \\[1]\\*' leaves it out\n");
   // What the shell hands over for './in/odd \[1]\*'.
   RunResult packed = pack_in(dir.path(), {"-v", "--exclude", "./in/odd \\[1]\\*", "out.run", "in"});
   EXPECT_EQ(packed.exit_code, 0) << packed.err;

@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
   try {
     return run(args);
   } catch (const PackError& error) {
-    std::fprintf(stderr, "ruvedi-pack: %s\n", error.what());
+    for (const std::string& line : error.lines()) std::fprintf(stderr, "ruvedi-pack: %s\n", line.c_str());
     if (error.exit_code() == kExitUsage)
       std::fputs("Try 'ruvedi-pack --help' for more information.\n", stderr);
     return error.exit_code();
