@@ -162,6 +162,7 @@ class HeldPacker {
   }
 
   void send_signal(int signal_number) { kill(pid_, signal_number); }
+  pid_t pid() const { return pid_; }
 
   // The packer's next write to standard output fails: nobody reads it.
   void close_output() {
@@ -501,6 +502,84 @@ TEST(PackEnvironment, AnInputThatTurnsIntoAFifoOrADeviceIsRefused) {
                               ", no longer a regular file\n");
     EXPECT_EQ(names_in(dir.path()), before) << c.kind;
   }
+}
+
+// A file appended to while it is packed, by a writer process started beside
+// the packer that appends until the packer has gone. The writer starts while
+// the packer is held after its walk, before in/big is opened, and the packer
+// is let go only once the file has grown: so the change falls between the
+// walk and the end of the read whatever the timing. The packer warns once,
+// writes OUTPUT and ends with 1; the entry holds the bytes read, with their
+// CRC: it tests good, and what comes out is the file as it was at some
+// moment of the appending, longer than at the walk.
+TEST(PackEnvironment, AFileAppendedToWhileItIsPackedIsWarnedAboutAndKeptAsRead) {
+  struct Case {
+    const char* label;
+    const char* method;
+    bool random;  // incompressible: compressed, then read again and stored
+  };
+  const Case cases[] = {
+      {"stored", "-m0", false},
+      {"compressed", "-m3", false},
+      {"stored after compressing", "-m3", true},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    make_inputs(dir.path());
+    std::string big;
+    uint32_t seed = 7;
+    while (big.size() < (4u << 20)) {  // four 1 MiB pieces and more
+      seed = seed * 1664525u + 1013904223u;
+      big += c.random ? std::string(1, static_cast<char>(seed >> 24)) : "line " + std::to_string(seed % 1000) + "\n";
+    }
+    write_file(dir / "in/big", big);
+    HeldPacker packer(start_in(dir.path(), {"-v", "-j1", c.method, "out.run", "in"}));
+    ASSERT_TRUE(packer.wait_until_held()) << c.label;
+
+    const std::string loop = "while kill -0 " + std::to_string(packer.pid()) +
+                             " 2>/dev/null; do printf 'appended line\\n' >> in/big; done";
+    RunOptions in_dir;
+    in_dir.cwd = dir.path();
+    RunningProgram writer({"/bin/sh", "-c", loop}, in_dir);
+    const auto deadline = steady_clock::now() + std::chrono::seconds(60);
+    while (fs::file_size(dir / "in/big") == big.size() && steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GT(fs::file_size(dir / "in/big"), big.size()) << c.label << ": the writer never wrote";
+
+    RunResult packed = packer.finish();  // reaped: the writer's loop ends
+    EXPECT_EQ(writer.finish().exit_code, 0) << c.label;
+    EXPECT_EQ(packed.exit_code, 1) << c.label;
+    EXPECT_EQ(packed.err, "ruvedi-pack: warning: in/big changed while it was being packed\n") << c.label;
+    ASSERT_TRUE(fs::exists(dir / "out.run")) << c.label;
+    EXPECT_FALSE(has_temporary(dir.path())) << c.label;
+
+    RunResult tested = run({(dir / "out.run").string(), "-t"});
+    EXPECT_EQ(tested.exit_code, 0) << c.label << ": " << tested.out;
+    fs::create_directories(dir / "x");
+    RunOptions in_x;
+    in_x.cwd = dir / "x";
+    RunResult extracted = run({(dir / "out.run").string(), "-y"}, in_x);
+    EXPECT_EQ(extracted.exit_code, 0) << c.label << ": " << extracted.out;
+    const std::string kept = read_text(dir / "x/in/big");
+    const std::string now = read_text(dir / "in/big");
+    EXPECT_GT(kept.size(), big.size()) << c.label;
+    EXPECT_TRUE(now.starts_with(kept)) << c.label << ": the entry is not what the file held";
+    EXPECT_EQ(read_text(dir / "x/in/a"), std::string(1000, 'a')) << c.label;
+  }
+}
+
+// A file that is gone when its turn comes is an error, as an unreadable one
+// is: no OUTPUT.
+TEST(PackEnvironment, AFileRemovedBeforeItIsReadFailsTheRun) {
+  TempDir dir;
+  make_inputs(dir.path());
+  HeldPacker packer(start_in(dir.path(), {"-v", "-j1", "-m0", "out.run", "in"}));
+  ASSERT_TRUE(packer.wait_until_held());
+  fs::remove(dir / "in/c");
+  RunResult result = packer.finish();
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.err, "ruvedi-pack: cannot read in/c: No such file or directory\n");
+  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"in", "in/a", "in/b", "in/d"}));
 }
 
 // The walk refuses what it cannot pack and names the --exclude option that

@@ -142,6 +142,8 @@ PackSummary pack_archive(const PackOptions& options, std::span<const uint8_t> st
   EntryPipeline pipeline(options, writer, output, progress);
   summary.packed_bytes = pipeline.write_all(entries);
   progress.update(summary.original_bytes, "");
+  summary.original_bytes = pipeline.original_bytes();
+  summary.changed_files = pipeline.changed_files();
   writer.write_end_marker();
 
   if (!options.archive_only) {
