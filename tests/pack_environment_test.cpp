@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -171,9 +172,10 @@ class HeldPacker {
   }
 
   // Reads standard output to its end, letting the packer go on, and waits
-  // for its exit; a packer that hangs is killed after a minute (exit 137).
-  RunResult finish() {
-    const auto deadline = steady_clock::now() + std::chrono::seconds(60);
+  // for its exit; a packer that hangs is killed after a minute, or the
+  // seconds given (exit 137).
+  RunResult finish(int seconds = 60) {
+    const auto deadline = steady_clock::now() + std::chrono::seconds(seconds);
     char buffer[65536];
     while (out_ >= 0 && steady_clock::now() < deadline) {
       pollfd ready{out_, POLLIN, 0};
@@ -566,6 +568,54 @@ TEST(PackEnvironment, AFileAppendedToWhileItIsPackedIsWarnedAboutAndKeptAsRead) 
     EXPECT_TRUE(now.starts_with(kept)) << c.label << ": the entry is not what the file held";
     EXPECT_EQ(read_text(dir / "x/in/a"), std::string(1000, 'a')) << c.label;
   }
+}
+
+// A file of 4 GiB or more promises its size to its parts' records. Appended
+// to, it is stored with that size, the rest left out, and a warning; cut
+// shorter, it fails the run, for the parts cannot hold less than promised.
+TEST(PackEnvironment, AFileOf4GiBKeepsItsSizeWhenAppendedToAndFailsWhenCut) {
+  constexpr uint64_t kSize = (4096ull + 1) << 20;  // 4 GiB + 1 MiB, sparse
+  constexpr uint64_t kFirst = 0xFFFF0000ull;       // its first part
+  auto held_with_big = [&](const TempDir& dir, const std::vector<std::string>& args) {
+    make_inputs(dir.path());
+    write_file(dir / "in/big", "");
+    fs::resize_file(dir / "in/big", kSize);
+    return std::make_unique<HeldPacker>(start_in(dir.path(), args));
+  };
+  {
+    TempDir dir;
+    auto packer = held_with_big(dir, {"-v", "-j1", "-m0", "out.run", "in"});
+    ASSERT_TRUE(packer->wait_until_held());
+    fs::resize_file(dir / "in/big", 5u << 20);
+    RunResult result = packer->finish();
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, "ruvedi-pack: in/big shrank while it was being packed, below the " +
+                              std::to_string(kSize) + " bytes its parts hold\n");
+    EXPECT_FALSE(fs::exists(dir / "out.run"));
+    EXPECT_FALSE(has_temporary(dir.path()));
+  }
+#ifndef __OPTIMIZE__
+  // Built without optimisation, compressing 4 GiB takes minutes.
+  GTEST_SKIP() << "the appended case needs the optimised packer of the release build";
+#endif
+  TempDir dir;
+  auto packer = held_with_big(dir, {"-v", "-j2", "-m3", "out.run", "in"});
+  ASSERT_TRUE(packer->wait_until_held());
+  {
+    std::ofstream appended(dir / "in/big", std::ios::app | std::ios::binary);
+    appended << "appended while held\n";
+  }
+  RunResult result = packer->finish(240);  // some 15 seconds of processor time: allow for a busy machine
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.err, "ruvedi-pack: warning: in/big changed while it was being packed\n");
+  RunOptions in_dir;
+  in_dir.cwd = dir.path();
+  RunResult tested = run({(dir / "out.run").string(), "-t", "-i"}, in_dir);
+  EXPECT_EQ(tested.exit_code, 0) << tested.out;
+  EXPECT_NE(tested.out.find("Testing in\\big\n" + std::to_string(kFirst) + " bytes, OK   \n" +
+                            "Testing in\\big.part2\n   " + std::to_string(kSize - kFirst) + " bytes, OK   \n"),
+            std::string::npos)
+      << tested.out;
 }
 
 // A file that is gone when its turn comes is an error, as an unreadable one
