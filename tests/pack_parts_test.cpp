@@ -125,10 +125,12 @@ TEST(NameClashes, TheSameNameIsRefusedAnotherLetterCaseReported) {
                 "SUB and Sub differ only in letter case; extracted, one would overwrite the other"}));
   // Every pair is named, the same name and another case alike.
   NameClashes both = check_name_clashes(entries({"docs", "docs", "Docs", "x", "x"}));
-  EXPECT_EQ(both.same_name, (std::vector<std::string>{"two inputs would both be stored as docs: in/docs and in/docs",
-                                                      "two inputs would both be stored as x: in/x and in/x"}));
-  EXPECT_EQ(both.letter_case,
-            std::vector<std::string>{"Docs and docs differ only in letter case; extracted, one would overwrite the other"});
+  EXPECT_EQ(both.same_name, (std::vector<std::string>{
+                                "two inputs would both be stored as docs: in/docs and in/docs",
+                                "two inputs would both be stored as x: in/x and in/x"}));
+  EXPECT_EQ(both.letter_case, std::vector<std::string>{
+                                  "Docs and docs differ only in letter case; extracted, one would overwrite "
+                                  "the other"});
 }
 
 TEST(EntryHeader, FieldsOfFilesAndFolders) {
