@@ -26,6 +26,7 @@ namespace ruvedi::test {
 namespace {
 
 const std::string kTry = "Try 'ruvedi-pack --help' for more information.\n";
+const std::string kAllowClashes = "--allow-case-clashes packs names that differ only in letter case\n";
 
 std::set<std::string> names_in(const fs::path& folder) {
   std::set<std::string> names;
@@ -335,7 +336,7 @@ std::vector<Refusal> refusals() {
        },
        {"out.run", "in"}, 1,
        "in/BIG.BIN.PART2 and in/big.bin.part2 differ only in letter case; extracted, one would "
-       "overwrite the other (--allow-case-clashes packs them)\n"},
+       "overwrite the other\nruvedi-pack: " + kAllowClashes},
       {"PartNameTooLong",  // 506 bytes: NAME.part2 would be 512
        [](const fs::path& dir) {
          const fs::path big = dir / long_part_name();
@@ -344,7 +345,8 @@ std::vector<Refusal> refusals() {
          fs::resize_file(big, 4294967296ull);
        },
        {"out.run", "d"}, 1,
-       "cannot store the parts of " + long_part_name() + ": its name is 512 bytes long; at most 511 fit\n"},
+       "cannot store the parts of " + long_part_name() + ": its name is 512 bytes long; at most 511 fit\n" +
+           "ruvedi-pack: --exclude './" + long_part_name() + "' leaves it out\n"},
       {"TempWithoutRun", input_folder, {"--temp", "out.run", "in"}, 2,
        "--temp needs --run: it makes a folder for the command to run in\n" + kTry},
       {"RunInAPlainArchive", input_folder, {"--dos", "--run", "./setup", "out.run", "in"}, 2,
@@ -359,11 +361,8 @@ std::vector<Refusal> refusals() {
          write_file(dir / long_name(), "x");
        },
        {"out.run", "d"}, 1,
-       "cannot store " + long_name() + ": its name is 512 bytes long; at most 511 fit\n"},
-      {"OutputInsideInput", input_folder, {"in/out.run", "in"}, 1,
-       "the output in/out.run would be inside the input folder in\n"},
-      {"OutputInsideCurrentFolder", input_folder, {"out.run", "."}, 1,
-       "the output out.run would be inside the input folder .\n"},
+       "cannot store " + long_name() + ": its name is 512 bytes long; at most 511 fit\n" +
+           "ruvedi-pack: --exclude './" + long_name() + "' leaves it out\n"},
       {"OutputIsAnInput", [](const fs::path& dir) { write_file(dir / "data.bin", "keep me"); },
        {"data.bin", "data.bin"}, 1, "the output data.bin is also an input (data.bin)\n"},
       {"OutputIsAFolder", input_folder, {"in", "in/a.txt"}, 1, "the OUTPUT in is a folder\n"},
@@ -412,7 +411,7 @@ std::vector<Refusal> refusals() {
        },
        {"out.run", "in"}, 1,
        "in/READ.ME and in/Read.me differ only in letter case; extracted, one would overwrite "
-       "the other (--allow-case-clashes packs them)\n"},
+       "the other\nruvedi-pack: " + kAllowClashes},
       {"Backslash",
        [](const fs::path& dir) {
          fs::create_directories(dir / "in");
@@ -420,42 +419,46 @@ std::vector<Refusal> refusals() {
        },
        {"out.run", "in"}, 1,
        "cannot store in/a\\b.txt: its name holds a '\\', which the extractor takes for a folder "
-       "separator\n"},
+       "separator\nruvedi-pack: --exclude './in/a\\\\b.txt' leaves it out\n"},
       {"Colon",
        [](const fs::path& dir) {
          fs::create_directories(dir / "in");
          write_file(dir / "in/c:d", "1");
        },
        {"out.run", "in"}, 1,
-       "cannot store in/c:d: its name holds a ':', which the extractor takes for a drive\n"},
+       "cannot store in/c:d: its name holds a ':', which the extractor takes for a drive\n"
+       "ruvedi-pack: --exclude './in/c:d' leaves it out\n"},
       {"DanglingLink",
        [](const fs::path& dir) {
          fs::create_directories(dir / "in");
          fs::create_symlink("nowhere", dir / "in/link");
        },
-       {"-L", "out.run", "in"}, 1, "in/link is a symbolic link to nothing\n"},
+       {"-L", "out.run", "in"}, 1,
+       "in/link is a symbolic link to nothing\nruvedi-pack: --exclude './in/link' leaves it out\n"},
       // --dos follows links, as -L does.
       {"DanglingLinkInAPlainArchive",
        [](const fs::path& dir) {
          fs::create_directories(dir / "in");
          fs::create_symlink("nowhere", dir / "in/link");
        },
-       {"--dos", "out.run", "in"}, 1, "in/link is a symbolic link to nothing\n"},
+       {"--dos", "out.run", "in"}, 1,
+       "in/link is a symbolic link to nothing\nruvedi-pack: --exclude './in/link' leaves it out\n"},
       {"LinkLoop",
        [](const fs::path& dir) {
          fs::create_directories(dir / "in/sub");
          fs::create_symlink("..", dir / "in/sub/up");
        },
        {"--follow-links", "out.run", "in"}, 1,
-       "symbolic link loop: in/sub/up leads back to a folder that holds it\n"},
+       "symbolic link loop: in/sub/up leads back to a folder that holds it\n"
+       "ruvedi-pack: --exclude './in/sub/up' leaves it out\n"},
       {"Fifo",
        [](const fs::path& dir) {
          fs::create_directories(dir / "in");
          ASSERT_EQ(mkfifo((dir / "in/pipe").c_str(), 0644), 0);
        },
        {"out.run", "in"}, 1,
-       "in/pipe is a FIFO; only regular files, folders and symbolic links can be packed "
-       "(--exclude './in/pipe' leaves it out)\n"},
+       "in/pipe is a FIFO; only regular files, folders and symbolic links can be packed\n"
+       "ruvedi-pack: --exclude './in/pipe' leaves it out\n"},
       {"Socket",
        [](const fs::path& dir) {
          fs::create_directories(dir / "in/sub");
@@ -469,16 +472,16 @@ std::vector<Refusal> refusals() {
          close(fd);
        },
        {"out.run", "-C", "in", "sub"}, 1,
-       "in/sub/it's.sock is a socket; only regular files, folders and symbolic links can be packed "
-       "(--exclude './sub/it'\\''s.sock' leaves it out)\n"},
+       "in/sub/it's.sock is a socket; only regular files, folders and symbolic links can be packed\n"
+       "ruvedi-pack: --exclude './sub/it'\\''s.sock' leaves it out\n"},
       {"DeviceThroughALink",
        [](const fs::path& dir) {
          fs::create_directories(dir / "in");
          fs::create_symlink("/dev/zero", dir / "in/zeros");
        },
        {"-L", "out.run", "in"}, 1,
-       "in/zeros is a character device; only regular files and folders can be packed (--exclude "
-       "'./in/zeros' leaves it out)\n"},
+       "in/zeros is a character device; only regular files and folders can be packed\n"
+       "ruvedi-pack: --exclude './in/zeros' leaves it out\n"},
       {"StubTooLong",
        [input_folder](const fs::path& dir) {
          input_folder(dir);
@@ -657,6 +660,106 @@ TEST(PackCli, UnreadableInputsAndAnUnwritableFolderAsNobody) {
     EXPECT_EQ(result.exit_code, 1) << c.args.back();
     EXPECT_EQ(result.err, "ruvedi-pack: " + c.message);
     EXPECT_EQ(names_in(dir.path()), before) << c.args.back();
+  }
+}
+
+// A tree with several problems of each kind, walked as nobody: one run names
+// every one (those of the walk in its order, then the clashes), and then each
+// way out once; given those options, the next run packs.
+TEST(PackCli, EveryProblemIsNamedInOneRun) {
+  TempDir dir;
+  fs::path open_folder = dir / "w";
+  fs::create_directories(open_folder / "proj/inc");
+  fs::permissions(open_folder, fs::perms::all);  // nobody writes the output here
+  auto unreadable = [](const fs::path& path) { fs::permissions(path, fs::perms(0600)); };
+  write_file(open_folder / "proj/a_secret.txt", "s");
+  unreadable(open_folder / "proj/a_secret.txt");
+  fs::create_directories(open_folder / "proj/b_closed");
+  write_file(open_folder / "proj/b_closed/inner.txt", "inner");
+  fs::permissions(open_folder / "proj/b_closed", fs::perms(0700));
+  ASSERT_EQ(mkfifo((open_folder / "proj/c_pipe").c_str(), 0644), 0);
+  write_file(open_folder / "proj/d:colon", "d");
+  for (const char* name : {"xt_CONNMARK.h", "xt_connmark.h", "ipt_ECN.h", "ipt_ecn.h", "ok.h"})
+    write_file(open_folder / "proj/inc" / name, name);
+  write_file(open_folder / "proj/z_key.pem", "k");
+  unreadable(open_folder / "proj/z_key.pem");
+  std::set<std::string> before = names_in(dir.path());
+
+  RunResult refused = pack_in(open_folder, {"out.run", "proj"}, /*as_nobody=*/true);
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err,
+            "ruvedi-pack: cannot read proj/a_secret.txt: Permission denied\n"
+            "ruvedi-pack: cannot read the folder proj/b_closed: Permission denied\n"
+            "ruvedi-pack: proj/c_pipe is a FIFO; only regular files, folders and symbolic links can be packed\n"
+            "ruvedi-pack: cannot store proj/d:colon: its name holds a ':', which the extractor takes for a drive\n"
+            "ruvedi-pack: cannot read proj/z_key.pem: Permission denied\n"
+            "ruvedi-pack: proj/inc/ipt_ECN.h and proj/inc/ipt_ecn.h differ only in letter case; extracted, "
+            "one would overwrite the other\n"
+            "ruvedi-pack: proj/inc/xt_CONNMARK.h and proj/inc/xt_connmark.h differ only in letter case; "
+            "extracted, one would overwrite the other\n"
+            "ruvedi-pack: --exclude './proj/a_secret.txt' --exclude './proj/b_closed' --exclude './proj/c_pipe' "
+            "--exclude './proj/d:colon' --exclude './proj/z_key.pem' leave these out\n"
+            "ruvedi-pack: " + kAllowClashes);
+  EXPECT_EQ(names_in(dir.path()), before);
+
+  RunResult packed = pack_in(open_folder,
+                             {"-q", "--allow-case-clashes", "--exclude", "./proj/a_secret.txt", "--exclude",
+                              "./proj/b_closed", "--exclude", "./proj/c_pipe", "--exclude", "./proj/d:colon",
+                              "--exclude", "./proj/z_key.pem", "out.run", "proj"},
+                             /*as_nobody=*/true);
+  EXPECT_EQ(packed.exit_code, 0) << packed.err;
+  EXPECT_EQ(packed.err, "");
+  EXPECT_TRUE(fs::exists(open_folder / "out.run"));
+}
+
+// Past 50 problems the rest are counted, and only the options of those
+// listed are given: a list as long as the tree helps nobody.
+TEST(PackCli, AtMostFiftyProblemsAreListed) {
+  TempDir dir;
+  fs::create_directories(dir / "in");
+  std::string listed, options;
+  for (int i = 10; i < 63; ++i) {
+    const std::string name = "in/p" + std::to_string(i);
+    ASSERT_EQ(mkfifo((dir / name).c_str(), 0644), 0);
+    if (i >= 60) continue;
+    listed += "ruvedi-pack: " + name + " is a FIFO; only regular files, folders and symbolic links can be packed\n";
+    options += (options.empty() ? "" : " ") + std::string("--exclude './") + name + "'";
+  }
+  RunResult result = pack_in(dir.path(), {"out.run", "in"});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.err, listed + "ruvedi-pack: and 3 more\nruvedi-pack: " + options + " leave these out\n");
+  EXPECT_FALSE(fs::exists(dir / "out.run"));
+}
+
+// OUTPUT inside a folder being packed is left out of it, whether it exists
+// yet or not (packing again), and so is its temporary file; only OUTPUT
+// named as an INPUT is refused (see the refusals).
+TEST(PackCli, TheOutputInsideAnInputFolderIsLeftOut) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {{"self.run", "."}, {"in", "in/a.txt"}},
+      {{"--exclude", "self.run", "self.run", "."}, {"in", "in/a.txt"}},
+      {{"in/self.run", "in"}, {"in", "in/a.txt"}},
+      {{"-C", "in", "self.run", "."}, {"a.txt"}},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    fs::create_directories(dir / "in");
+    write_file(dir / "in/a.txt", "a\n");
+    std::vector<std::string> args{"-v"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const std::string output = c.args[c.args.size() - 2];
+    for (int round = 1; round <= 2; ++round) {  // the second finds the first's OUTPUT
+      RunResult result = pack_in(dir.path(), args);
+      ASSERT_EQ(result.exit_code, 0) << output << " " << round << ": " << result.err;
+      EXPECT_EQ(packed_names(result.out), c.names) << output << " " << round;
+    }
+    RunResult test = run({(dir / output).string(), "-t"});
+    EXPECT_EQ(test.exit_code, 0) << output << ": " << test.out;
   }
 }
 

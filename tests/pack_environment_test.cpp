@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -162,6 +163,7 @@ class HeldPacker {
   }
 
   void send_signal(int signal_number) { kill(pid_, signal_number); }
+  pid_t pid() const { return pid_; }
 
   // The packer's next write to standard output fails: nobody reads it.
   void close_output() {
@@ -170,9 +172,10 @@ class HeldPacker {
   }
 
   // Reads standard output to its end, letting the packer go on, and waits
-  // for its exit; a packer that hangs is killed after a minute (exit 137).
-  RunResult finish() {
-    const auto deadline = steady_clock::now() + std::chrono::seconds(60);
+  // for its exit; a packer that hangs is killed after a minute, or the
+  // seconds given (exit 137).
+  RunResult finish(int seconds = 60) {
+    const auto deadline = steady_clock::now() + std::chrono::seconds(seconds);
     char buffer[65536];
     while (out_ >= 0 && steady_clock::now() < deadline) {
       pollfd ready{out_, POLLIN, 0};
@@ -503,6 +506,132 @@ TEST(PackEnvironment, AnInputThatTurnsIntoAFifoOrADeviceIsRefused) {
   }
 }
 
+// A file appended to while it is packed, by a writer process started beside
+// the packer that appends until the packer has gone. The writer starts while
+// the packer is held after its walk, before in/big is opened, and the packer
+// is let go only once the file has grown: so the change falls between the
+// walk and the end of the read whatever the timing. The packer warns once,
+// writes OUTPUT and ends with 1; the entry holds the bytes read, with their
+// CRC: it tests good, and what comes out is the file as it was at some
+// moment of the appending, longer than at the walk.
+TEST(PackEnvironment, AFileAppendedToWhileItIsPackedIsWarnedAboutAndKeptAsRead) {
+  struct Case {
+    const char* label;
+    const char* method;
+    bool random;  // incompressible: compressed, then read again and stored
+  };
+  const Case cases[] = {
+      {"stored", "-m0", false},
+      {"compressed", "-m3", false},
+      {"stored after compressing", "-m3", true},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    make_inputs(dir.path());
+    std::string big;
+    uint32_t seed = 7;
+    while (big.size() < (4u << 20)) {  // four 1 MiB pieces and more
+      seed = seed * 1664525u + 1013904223u;
+      big += c.random ? std::string(1, static_cast<char>(seed >> 24)) : "line " + std::to_string(seed % 1000) + "\n";
+    }
+    write_file(dir / "in/big", big);
+    HeldPacker packer(start_in(dir.path(), {"-v", "-j1", c.method, "out.run", "in"}));
+    ASSERT_TRUE(packer.wait_until_held()) << c.label;
+
+    const std::string loop = "while kill -0 " + std::to_string(packer.pid()) +
+                             " 2>/dev/null; do printf 'appended line\\n' >> in/big; done";
+    RunOptions in_dir;
+    in_dir.cwd = dir.path();
+    RunningProgram writer({"/bin/sh", "-c", loop}, in_dir);
+    const auto deadline = steady_clock::now() + std::chrono::seconds(60);
+    while (fs::file_size(dir / "in/big") == big.size() && steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GT(fs::file_size(dir / "in/big"), big.size()) << c.label << ": the writer never wrote";
+
+    RunResult packed = packer.finish();  // reaped: the writer's loop ends
+    EXPECT_EQ(writer.finish().exit_code, 0) << c.label;
+    EXPECT_EQ(packed.exit_code, 1) << c.label;
+    EXPECT_EQ(packed.err, "ruvedi-pack: warning: in/big changed while it was being packed\n") << c.label;
+    ASSERT_TRUE(fs::exists(dir / "out.run")) << c.label;
+    EXPECT_FALSE(has_temporary(dir.path())) << c.label;
+
+    RunResult tested = run({(dir / "out.run").string(), "-t"});
+    EXPECT_EQ(tested.exit_code, 0) << c.label << ": " << tested.out;
+    fs::create_directories(dir / "x");
+    RunOptions in_x;
+    in_x.cwd = dir / "x";
+    RunResult extracted = run({(dir / "out.run").string(), "-y"}, in_x);
+    EXPECT_EQ(extracted.exit_code, 0) << c.label << ": " << extracted.out;
+    const std::string kept = read_text(dir / "x/in/big");
+    const std::string now = read_text(dir / "in/big");
+    EXPECT_GT(kept.size(), big.size()) << c.label;
+    EXPECT_TRUE(now.starts_with(kept)) << c.label << ": the entry is not what the file held";
+    EXPECT_EQ(read_text(dir / "x/in/a"), std::string(1000, 'a')) << c.label;
+  }
+}
+
+// A file of 4 GiB or more promises its size to its parts' records. Appended
+// to, it is stored with that size, the rest left out, and a warning; cut
+// shorter, it fails the run, for the parts cannot hold less than promised.
+TEST(PackEnvironment, AFileOf4GiBKeepsItsSizeWhenAppendedToAndFailsWhenCut) {
+  constexpr uint64_t kSize = (4096ull + 1) << 20;  // 4 GiB + 1 MiB, sparse
+  constexpr uint64_t kFirst = 0xFFFF0000ull;       // its first part
+  auto held_with_big = [&](const TempDir& dir, const std::vector<std::string>& args) {
+    make_inputs(dir.path());
+    write_file(dir / "in/big", "");
+    fs::resize_file(dir / "in/big", kSize);
+    return std::make_unique<HeldPacker>(start_in(dir.path(), args));
+  };
+  {
+    TempDir dir;
+    auto packer = held_with_big(dir, {"-v", "-j1", "-m0", "out.run", "in"});
+    ASSERT_TRUE(packer->wait_until_held());
+    fs::resize_file(dir / "in/big", 5u << 20);
+    RunResult result = packer->finish();
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, "ruvedi-pack: in/big shrank while it was being packed, below the " +
+                              std::to_string(kSize) + " bytes its parts hold\n");
+    EXPECT_FALSE(fs::exists(dir / "out.run"));
+    EXPECT_FALSE(has_temporary(dir.path()));
+  }
+#ifndef __OPTIMIZE__
+  // Built without optimisation, compressing 4 GiB takes minutes.
+  GTEST_SKIP() << "the appended case needs the optimised packer of the release build";
+#endif
+  TempDir dir;
+  auto packer = held_with_big(dir, {"-v", "-j2", "-m3", "out.run", "in"});
+  ASSERT_TRUE(packer->wait_until_held());
+  {
+    std::ofstream appended(dir / "in/big", std::ios::app | std::ios::binary);
+    appended << "appended while held\n";
+  }
+  RunResult result = packer->finish(240);  // some 15 seconds of processor time: allow for a busy machine
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.err, "ruvedi-pack: warning: in/big changed while it was being packed\n");
+  RunOptions in_dir;
+  in_dir.cwd = dir.path();
+  RunResult tested = run({(dir / "out.run").string(), "-t", "-i"}, in_dir);
+  EXPECT_EQ(tested.exit_code, 0) << tested.out;
+  EXPECT_NE(tested.out.find("Testing in\\big\n" + std::to_string(kFirst) + " bytes, OK   \n" +
+                            "Testing in\\big.part2\n   " + std::to_string(kSize - kFirst) + " bytes, OK   \n"),
+            std::string::npos)
+      << tested.out;
+}
+
+// A file that is gone when its turn comes is an error, as an unreadable one
+// is: no OUTPUT.
+TEST(PackEnvironment, AFileRemovedBeforeItIsReadFailsTheRun) {
+  TempDir dir;
+  make_inputs(dir.path());
+  HeldPacker packer(start_in(dir.path(), {"-v", "-j1", "-m0", "out.run", "in"}));
+  ASSERT_TRUE(packer.wait_until_held());
+  fs::remove(dir / "in/c");
+  RunResult result = packer.finish();
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.err, "ruvedi-pack: cannot read in/c: No such file or directory\n");
+  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"in", "in/a", "in/b", "in/d"}));
+}
+
 // The walk refuses what it cannot pack and names the --exclude option that
 // leaves it out; given that option, as a shell would pass it, the run goes on.
 TEST(PackEnvironment, TheExcludeOptionNamedForAFifoLeavesItOut) {
@@ -513,7 +642,7 @@ TEST(PackEnvironment, TheExcludeOptionNamedForAFifoLeavesItOut) {
   EXPECT_EQ(refused.exit_code, 1);
   EXPECT_EQ(refused.err,
             "ruvedi-pack: in/odd [1]* is a FIFO; only regular files, folders and symbolic links can "
-            "be packed (--exclude './in/odd \\[1]\\*' leaves it out)\n");
+            "be packed\nruvedi-pack: --exclude './in/odd \\[1]\\*' leaves it out\n");
   // What the shell hands over for './in/odd \[1]\*'.
   RunResult packed = pack_in(dir.path(), {"-v", "--exclude", "./in/odd \\[1]\\*", "out.run", "in"});
   EXPECT_EQ(packed.exit_code, 0) << packed.err;

@@ -79,10 +79,14 @@ TEST(PackExclude, TheTrapsStopTheRunWhenNotExcluded) {
   make_project(dir.path());
   RunResult loop = pack_in(dir.path(), {"--exclude", "cache", "out.run", "app"});
   EXPECT_EQ(loop.exit_code, 1);
-  EXPECT_EQ(loop.err, "ruvedi-pack: symbolic link loop: app/build/up leads back to a folder that holds it\n");
+  EXPECT_EQ(loop.err,
+            "ruvedi-pack: symbolic link loop: app/build/up leads back to a folder that holds it\n"
+            "ruvedi-pack: --exclude './app/build/up' leaves it out\n");
   RunResult dangling = pack_in(dir.path(), {"--exclude=build", "out.run", "app"});
   EXPECT_EQ(dangling.exit_code, 1);
-  EXPECT_EQ(dangling.err, "ruvedi-pack: app/docs/cache/gone is a symbolic link to nothing\n");
+  EXPECT_EQ(dangling.err,
+            "ruvedi-pack: app/docs/cache/gone is a symbolic link to nothing\n"
+            "ruvedi-pack: --exclude './app/docs/cache/gone' leaves it out\n");
 }
 
 // -C applies to the INPUTs after it; names are stored as without it, and

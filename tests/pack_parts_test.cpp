@@ -115,20 +115,22 @@ TEST(NameClashes, TheSameNameIsRefusedAnotherLetterCaseReported) {
     return list;
   };
   // Bytes from 0x80 up are not letters to the extractor: these do not clash.
-  EXPECT_EQ(check_name_clashes(entries({"a", "a/b", "a/b.txt", "ab", "\xc3\xa9", "\xc3\x89"})),
-            std::vector<std::string>{});
-  EXPECT_EQ(check_name_clashes(entries({"READ.ME", "Read.me", "SUB", "SUB/x", "Sub"})),
+  NameClashes none = check_name_clashes(entries({"a", "a/b", "a/b.txt", "ab", "\xc3\xa9", "\xc3\x89"}));
+  EXPECT_EQ(none.letter_case, std::vector<std::string>{});
+  EXPECT_EQ(none.same_name, std::vector<std::string>{});
+  EXPECT_EQ(check_name_clashes(entries({"READ.ME", "Read.me", "SUB", "SUB/x", "Sub"})).letter_case,
             (std::vector<std::string>{
                 "READ.ME and Read.me differ only in letter case; extracted, one would overwrite "
                 "the other",
                 "SUB and Sub differ only in letter case; extracted, one would overwrite the other"}));
-  try {
-    check_name_clashes(entries({"docs", "docs"}));
-    ADD_FAILURE() << "the same name twice was accepted";
-  } catch (const PackError& error) {
-    EXPECT_STREQ(error.what(), "two inputs would both be stored as docs: in/docs and in/docs");
-    EXPECT_EQ(error.exit_code(), kExitFailure);
-  }
+  // Every pair is named, the same name and another case alike.
+  NameClashes both = check_name_clashes(entries({"docs", "docs", "Docs", "x", "x"}));
+  EXPECT_EQ(both.same_name, (std::vector<std::string>{
+                                "two inputs would both be stored as docs: in/docs and in/docs",
+                                "two inputs would both be stored as x: in/x and in/x"}));
+  EXPECT_EQ(both.letter_case, std::vector<std::string>{
+                                  "Docs and docs differ only in letter case; extracted, one would overwrite "
+                                  "the other"});
 }
 
 TEST(EntryHeader, FieldsOfFilesAndFolders) {

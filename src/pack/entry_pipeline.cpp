@@ -37,11 +37,17 @@ namespace {
 // How often the bar is offered a new count while the main thread waits.
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 
-std::string too_large(const InputEntry& entry) {
-  return entry.source + " is 4 GiB or larger; an entry holds at most 4294967295 bytes";
+// A file of 4 GiB or more promised its size to every part's record: it
+// cannot end sooner.
+std::string shrank(const InputEntry& entry) {
+  return entry.source + " shrank while it was being packed, below the " + std::to_string(entry.size) +
+         " bytes its parts hold";
 }
 
-std::string changed(const InputEntry& entry) { return entry.source + " changed while it was being packed"; }
+// Whether the file, now, is not what the walk saw.
+bool differs_from_walk(const InputEntry& entry, const InputFile::Status& now) {
+  return now.size != entry.size || now.mtime != entry.mtime || now.mtime_nanoseconds != entry.mtime_nanoseconds;
+}
 
 }  // namespace
 
@@ -69,7 +75,7 @@ struct EntryPipeline::Piece {
 // Reads the entries' files, part by part, in archive order.
 class EntryPipeline::Reader {
  public:
-  explicit Reader(const std::vector<InputEntry>& entries) : entries_(entries) {}
+  Reader(const std::vector<InputEntry>& entries, EntryPipeline& pipeline) : entries_(entries), pipeline_(pipeline) {}
 
   bool done() const { return next_entry_ == entries_.size(); }
 
@@ -102,32 +108,35 @@ class EntryPipeline::Reader {
     }
     piece->first = offset_ == 0;
     piece->history = tail_.size();
+    // The file is read to its end, whatever size the walk saw, as far as an
+    // entry can hold.
+    const size_t most = static_cast<size_t>(std::min<uint64_t>(kPartSize, kMaxEntrySize - offset_));
     // Room for what the file held when opened (most files are far smaller
     // than a part), then for a whole part should it have grown since.
     const uint64_t expected = file_->size_when_opened() > offset_ ? file_->size_when_opened() - offset_ : 0;
-    size_t room = static_cast<size_t>(std::min<uint64_t>(kPartSize, expected + 1));
+    size_t room = static_cast<size_t>(std::min<uint64_t>(most, expected + 1));
     piece->input.resize(tail_.size() + room);
     std::copy(tail_.begin(), tail_.end(), piece->input.begin());
     size_t got = 0;
     if (has_peeked_) piece->input[piece->history + got++] = peeked_;
     while (true) {
       got += file_->read(piece->input.data() + piece->history + got, room - got);
-      if (got < room || room == kPartSize) break;
-      room = kPartSize;
+      if (got < room || room == most) break;
+      room = most;
       piece->input.resize(tail_.size() + room);
     }
     piece->input.resize(piece->history + got);
     const uint8_t* part = piece->input.data() + piece->history;
     // A full part may be the last: one byte more tells, and opens the next part.
-    has_peeked_ = got == kPartSize && file_->read(&peeked_, 1) == 1;
+    has_peeked_ = got == kPartSize && offset_ + got < kMaxEntrySize && file_->read(&peeked_, 1) == 1;
     piece->last = !has_peeked_;
 
     crc_ = crc32_extend(crc_, {part, got});
     offset_ += got;
-    if (offset_ + (has_peeked_ ? 1 : 0) > kMaxEntrySize) throw PackError(too_large(entry));
     if (piece->last) {
       piece->entry_size = offset_;
       piece->entry_crc = crc_;
+      if (offset_ != entry.size || differs_from_walk(entry, file_->status())) pipeline_.note_changed(entry);
       file_.reset();
       ++next_entry_;
     } else {
@@ -151,7 +160,7 @@ class EntryPipeline::Reader {
     const size_t want = static_cast<size_t>(std::min<uint64_t>(kPartSize, part_end - offset_));
     piece.input.resize(tail_.size() + want);
     std::copy(tail_.begin(), tail_.end(), piece.input.begin());
-    if (file_->read(piece.input.data() + piece.history, want) != want) throw PackError(changed(entry));
+    if (file_->read(piece.input.data() + piece.history, want) != want) throw PackError(shrank(entry));
     crc_ = crc32_extend(crc_, {piece.input.data() + piece.history, want});
     offset_ += want;
     piece.last = offset_ == part_end;
@@ -166,13 +175,15 @@ class EntryPipeline::Reader {
     tail_.clear();
     file_part_start_ = part_end;
     if (part_end < entry.size) return;
+    // What was appended meanwhile stays out: the records promised entry.size.
     uint8_t more;
-    if (file_->read(&more, 1) != 0) throw PackError(changed(entry));
+    if (file_->read(&more, 1) != 0 || differs_from_walk(entry, file_->status())) pipeline_.note_changed(entry);
     file_.reset();
     ++next_entry_;
   }
 
   const std::vector<InputEntry>& entries_;
+  EntryPipeline& pipeline_;
   size_t next_entry_ = 0;
   // The file being read in parts.
   std::unique_ptr<InputFile> file_;
@@ -203,7 +214,7 @@ EntryPipeline::EntryPipeline(const PackOptions& options, ArchiveWriter& writer,
 EntryPipeline::~EntryPipeline() = default;
 
 uint64_t EntryPipeline::write_all(const std::vector<InputEntry>& entries) {
-  Reader reader(entries);
+  Reader reader(entries, *this);
   std::deque<std::unique_ptr<Piece>> waiting;
   // Declared after the pieces, so destroyed before them (see the top).
   WorkerPool pool(threads_);
@@ -286,6 +297,7 @@ void EntryPipeline::write_whole_entry(const InputEntry& entry, Piece& piece) {
   }
   header_ = h;
   h.compressed_size = static_cast<uint32_t>(payload.size());
+  original_bytes_ += piece.entry_size;
   writer_.write_file_header(h);
   data_written_ = 0;
   write_data(payload);
@@ -310,41 +322,57 @@ void EntryPipeline::end_entry_in_parts(const InputEntry& entry, const Piece& las
   uint64_t data_size = last.entry_size;
   if (options_.method != 0) {
     data_size = joiner_->finish();
-    if (data_size >= last.entry_size) {
-      store_again(entry, last);
-      data_size = last.entry_size;
-    }
+    if (data_size >= last.entry_size) data_size = store_again(entry, last);
   }
   joiner_.reset();
+  original_bytes_ += header_.original_size;
   header_.compressed_size = static_cast<uint32_t>(data_size);
   output_.patch(header_offset_, encode_header_block(header_));
   report(header_.method == format::kMethodStored ? "stored" : "packed", header_.original_size,
          header_.compressed_size, header_.name);
 }
 
-// The entry did not shrink: its compressed data gives way to the file's bytes,
-// read once more, which must be those that were compressed.
-void EntryPipeline::store_again(const InputEntry& entry, const Piece& last) {
+// The entry did not shrink: its compressed data gives way to the file's
+// bytes, read once more. Should they no longer be those that were compressed,
+// the entry holds the bytes of this second read, with their size and CRC, and
+// the file is reported as changed. Returns the size of the data.
+uint64_t EntryPipeline::store_again(const InputEntry& entry, const Piece& last) {
   output_.truncate(data_offset_);
   packed_bytes_ -= data_written_;
   data_written_ = 0;
   header_.method = format::kMethodStored;
   InputFile file(entry.source, FileKind::kRegular);
   file.seek(last.file_part_offset);
+  // A part of a large file has the size its records promised; a file that
+  // is one entry is read to its end, as far as an entry can hold.
+  const bool is_part = last.file_part != 0;
+  const uint64_t most = is_part ? last.entry_size : kMaxEntrySize;
   std::vector<uint8_t> buffer(kPartSize);
   uint32_t crc = 0;
   uint64_t size = 0;
-  while (size_t got = file.read(buffer.data(), std::min<uint64_t>(kPartSize, last.entry_size - size))) {
+  while (size < most) {
+    const size_t got = file.read(buffer.data(), static_cast<size_t>(std::min<uint64_t>(kPartSize, most - size)));
+    if (got == 0) break;
     crc = crc32_extend(crc, {buffer.data(), got});
     size += got;
     write_data({buffer.data(), got});
-    if (size == last.entry_size) break;
   }
+  if (size < most && is_part) throw PackError(shrank(entry));
   // A part before the last of a large file is followed by more of the file.
-  const bool ends_file = last.file_part == 0 || last.file_part_offset + size == entry.size;
+  const bool ends_file = !is_part || last.file_part_offset + size == entry.size;
   uint8_t more;
-  if (size != last.entry_size || crc != last.entry_crc || (ends_file && file.read(&more, 1) != 0))
-    throw PackError(changed(entry));
+  if (size != last.entry_size || crc != last.entry_crc || (ends_file && file.read(&more, 1) != 0) ||
+      (ends_file && differs_from_walk(entry, file.status())))
+    note_changed(entry);
+  header_.original_size = static_cast<uint32_t>(size);
+  header_.file_crc = crc;
+  return size;
+}
+
+void EntryPipeline::note_changed(const InputEntry& entry) {
+  if (!changed_.insert(entry.source).second) return;  // named once, however many parts
+  progress_.clear();
+  std::fprintf(stderr, "ruvedi-pack: warning: %s changed while it was being packed\n", entry.source.c_str());
 }
 
 void EntryPipeline::write_data(std::span<const uint8_t> bytes) {

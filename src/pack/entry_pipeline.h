@@ -20,10 +20,20 @@
 // read, compressed and written as above, one after the other: no piece spans
 // two of them. A symbolic link's entry holds its target, as a file of one
 // piece would.
+//
+// A file may change while it is read. An entry holds the bytes that were
+// read, with their size and CRC: a file that is one entry is read to its end,
+// whatever its size was at the walk; the parts of a large file hold the size
+// the walk saw, which their records promise (what was appended is left out,
+// and a file that ends sooner fails the run). A file whose size or
+// modification time at the end of its read is not what the walk saw is named
+// in a warning on standard error, once, and the run goes on; the caller ends
+// it with exit code 1, so that a script notices.
 #pragma once
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -58,6 +68,11 @@ class EntryPipeline {
   // Writes the header and data of every entry, in order, and returns the
   // number of entry data bytes written. -v prints one line per entry.
   uint64_t write_all(const std::vector<InputEntry>& entries);
+  // The size of the entries' data as read, which changed files make differ
+  // from the walk's sizes.
+  uint64_t original_bytes() const { return original_bytes_; }
+  // The files that changed while they were being read.
+  size_t changed_files() const { return changed_.size(); }
 
  private:
   struct Piece;
@@ -68,7 +83,9 @@ class EntryPipeline {
   void write_whole_entry(const InputEntry& entry, Piece& piece);
   void begin_entry_in_parts(const InputEntry& entry, const Piece& first);
   void end_entry_in_parts(const InputEntry& entry, const Piece& last);
-  void store_again(const InputEntry& entry, const Piece& last);
+  uint64_t store_again(const InputEntry& entry, const Piece& last);
+  // Warns, once per file, that it changed while it was being packed.
+  void note_changed(const InputEntry& entry);
   void write_data(std::span<const uint8_t> bytes);
   void report(const char* how, uint64_t original, uint64_t packed, const std::string& name);
 
@@ -80,6 +97,8 @@ class EntryPipeline {
   // Input bytes whose compression has finished, added to by the workers.
   std::atomic<uint64_t> done_bytes_{0};
   uint64_t packed_bytes_ = 0;
+  uint64_t original_bytes_ = 0;
+  std::set<std::string> changed_;  // by source path
 
   // The entry being written in parts.
   HeaderFields header_;

@@ -70,6 +70,12 @@ size_t InputFile::read(uint8_t* into, size_t count) {
   return filled;
 }
 
+InputFile::Status InputFile::status() const {
+  struct stat st;
+  if (fstat(fd_, &st) != 0) fail_with_errno("cannot read " + path_);
+  return {static_cast<uint64_t>(st.st_size), st.st_mtim.tv_sec, static_cast<uint32_t>(st.st_mtim.tv_nsec)};
+}
+
 void InputFile::seek(uint64_t offset) {
   if (lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) fail_with_errno("cannot read " + path_);
 }

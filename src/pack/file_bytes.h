@@ -28,6 +28,13 @@ class InputFile {
 
   // The size the file had when it was opened.
   uint64_t size_when_opened() const { return size_; }
+  // Its size and modification time now, to tell whether it has changed.
+  struct Status {
+    uint64_t size = 0;
+    int64_t mtime = 0;
+    uint32_t mtime_nanoseconds = 0;
+  };
+  Status status() const;
   // Reads up to count bytes into `into`; fewer only at the end of the file.
   size_t read(uint8_t* into, size_t count);
   // Goes to offset, from the start of the file, for the next read.

@@ -11,9 +11,19 @@
 // archives have no place for links) links are followed instead: the entry
 // holds what the link points to, and a link that points nowhere, or back to
 // a folder that contains it, is refused. Anything that is neither a regular
-// file, a folder nor a link is refused too (a FIFO, a socket, a device: the
-// message names the --exclude option that leaves it out). --exclude patterns
-// leave paths out before they are looked at.
+// file, a folder nor a link is refused too (a FIFO, a socket, a device), and
+// so is a file or folder this process may not read: each file is opened once
+// to see that it can be. --exclude patterns leave paths out before they are
+// looked at.
+//
+// A refusal does not end the walk: every refused path is collected, with its
+// message, so that one run names them all and the user fixes them at once.
+// The walk reads no file's contents, so a refused run costs no compression.
+//
+// OUTPUT is left out wherever the walk meets it (by device and inode, so a
+// hard link to it too), so that a folder holding it can be packed into it:
+// "ruvedi-pack self.run .". Its temporary file is made only after the walk,
+// so the walk never meets that. Only an INPUT that is OUTPUT itself is refused.
 //
 // The entries come back sorted byte-wise by stored name, so a folder's entry
 // precedes everything in it and the same inputs always give the same order.
@@ -70,20 +80,43 @@ struct WalkOptions {
 // as a drive, so such a name would land somewhere other than where it came from.
 std::string stored_name_problem(std::string_view name);
 
-// Walks the inputs. output is the path the result will be written to: a
-// folder that would contain it, or an input that is that very file, is
-// refused. Paths that exclude_globs exclude (see exclude_list.h) are left
-// out unread. Throws PackError on every refusal, naming the offending path.
-std::vector<InputEntry> collect_inputs(const std::vector<std::string>& inputs,
-                                       const std::string& output,
-                                       const std::vector<std::string>& exclude_globs = {},
-                                       const WalkOptions& walk = {});
+// An input the archive cannot take, and how the user may leave it out.
+struct InputProblem {
+  enum class WayOut {
+    kNone,              // nothing but changing the input or the command
+    kExclude,           // --exclude './exclude_name' leaves it out
+    kAllowCaseClashes,  // --allow-case-clashes packs it
+  };
+  std::string message;  // "cannot read in/x: Permission denied"
+  WayOut way_out = WayOut::kNone;
+  std::string exclude_name = {};  // the stored name, for kExclude
+};
 
-// Refuses two entries with the same stored name, the names of the later
-// parts of large files included (a plain reader would write one over the
-// other). Returns a description of each pair whose names differ only in the
-// case of letters a-z: the extractor finds names without regard to case, so
-// it would write the second over the first. The caller refuses or warns.
-std::vector<std::string> check_name_clashes(const std::vector<InputEntry>& entries);
+struct WalkResult {
+  std::vector<InputEntry> entries;
+  std::vector<InputProblem> problems;  // in the order the walk met them
+};
+
+// Walks the inputs. output is the path the result will be written to: it is
+// left out of the walk, and an INPUT that is that very file is refused.
+// Paths that exclude_globs exclude (see exclude_list.h) are left out unread.
+// Every refused path becomes a problem; a refused folder is not walked. A
+// path found inside a folder can be left out with --exclude; an INPUT that
+// cannot be packed is simply not to be named.
+WalkResult collect_inputs(const std::vector<std::string>& inputs, const std::string& output,
+                          const std::vector<std::string>& exclude_globs = {},
+                          const WalkOptions& walk = {});
+
+struct NameClashes {
+  // Two entries with the same stored name, the names of the later parts of
+  // large files included (a plain reader would write one over the other):
+  // refused whatever the options.
+  std::vector<std::string> same_name;
+  // Pairs whose names differ only in the case of letters a-z: the extractor
+  // finds names without regard to case, so it would write the second over
+  // the first. The caller refuses or warns.
+  std::vector<std::string> letter_case;
+};
+NameClashes check_name_clashes(const std::vector<InputEntry>& entries);
 
 }  // namespace ruvedi::pack

@@ -2,7 +2,8 @@
 // The extracting programs (the stubs), one for each machine, are built into
 // this one (embedded_stubs.h); --target picks one, and --stub takes another
 // from a file. Errors go to standard error as
-// "ruvedi-pack: MESSAGE", with exit code 2 for usage errors and 1 otherwise.
+// "ruvedi-pack: MESSAGE", with exit code 2 for usage errors and 1 otherwise;
+// a run that wrote OUTPUT but saw a file change while it was read ends with 1 too.
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -59,7 +60,8 @@ int run(const std::vector<std::string>& args) {
   PackSummary summary = pack_archive(options, stub);
   if (options.verbosity != Verbosity::kQuiet)
     std::printf("%s\n", summary_line(summary, options.output).c_str());
-  return 0;
+  // OUTPUT is written, but a file in it is not what it was when the run began.
+  return summary.changed_files == 0 ? 0 : kExitFailure;
 }
 
 }  // namespace
@@ -69,7 +71,7 @@ int main(int argc, char** argv) {
   try {
     return run(args);
   } catch (const PackError& error) {
-    std::fprintf(stderr, "ruvedi-pack: %s\n", error.what());
+    for (const std::string& line : error.lines()) std::fprintf(stderr, "ruvedi-pack: %s\n", line.c_str());
     if (error.exit_code() == kExitUsage)
       std::fputs("Try 'ruvedi-pack --help' for more information.\n", stderr);
     return error.exit_code();

@@ -20,6 +20,7 @@
 #include "pack/output_guard.h"
 #include "pack/pack_error.h"
 #include "pack/progress.h"
+#include "pack/refusal_report.h"
 #include "pack/sfx_layout.h"
 
 namespace ruvedi::pack {
@@ -101,10 +102,20 @@ PackSummary pack_archive(const PackOptions& options, std::span<const uint8_t> st
   WalkOptions walk;
   walk.follow_links = options.follow_links;
   walk.large_files_in_parts = !options.dos;
-  std::vector<InputEntry> entries = collect_inputs(options.inputs, options.output, options.exclude_globs, walk);
-  for (const std::string& clash : check_name_clashes(entries)) {
-    if (!options.allow_case_clashes) throw PackError(clash + " (--allow-case-clashes packs them)");
-    if (options.verbosity != Verbosity::kQuiet)
+  // Every problem with the inputs is found before anything is written, and
+  // all of them are named at once.
+  WalkResult walked = collect_inputs(options.inputs, options.output, options.exclude_globs, walk);
+  std::vector<InputEntry> entries = std::move(walked.entries);
+  std::vector<InputProblem> problems = std::move(walked.problems);
+  NameClashes clashes = check_name_clashes(entries);
+  for (std::string& same : clashes.same_name) problems.push_back({std::move(same)});
+  if (!options.allow_case_clashes) {
+    for (std::string& clash : clashes.letter_case)
+      problems.push_back({std::move(clash), InputProblem::WayOut::kAllowCaseClashes});
+  }
+  if (!problems.empty()) throw PackError(refusal_lines(problems));
+  if (options.allow_case_clashes && options.verbosity != Verbosity::kQuiet) {
+    for (const std::string& clash : clashes.letter_case)
       std::fprintf(stderr, "ruvedi-pack: warning: %s\n", clash.c_str());
   }
 
@@ -131,6 +142,8 @@ PackSummary pack_archive(const PackOptions& options, std::span<const uint8_t> st
   EntryPipeline pipeline(options, writer, output, progress);
   summary.packed_bytes = pipeline.write_all(entries);
   progress.update(summary.original_bytes, "");
+  summary.original_bytes = pipeline.original_bytes();
+  summary.changed_files = pipeline.changed_files();
   writer.write_end_marker();
 
   if (!options.archive_only) {

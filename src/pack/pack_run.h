@@ -1,11 +1,13 @@
 // One run of the packer, from parsed options to the finished OUTPUT:
-//   walk the inputs and refuse what cannot be stored,
+//   walk the inputs and refuse what cannot be stored, every problem named
+//   at once (refusal_report.h) before anything is written,
 //   write the stub and the main header (with the command of --run) as
 //   sfx_layout.h lays them out (the main header alone with --archive-only), each entry
 //   (read, CRC, compress on every thread, keep the smaller of compressed and
 //   stored, garble: see entry_pipeline.h), the end marker,
 //   check that the extractor will find the archive, then rename into place.
-// Any failure throws PackError and leaves no OUTPUT behind.
+// Any failure throws PackError and leaves no OUTPUT behind. A file that
+// changed while it was read is only counted in the summary (with a warning).
 #pragma once
 #include <cstdint>
 #include <span>
@@ -16,7 +18,8 @@ namespace ruvedi::pack {
 
 struct PackSummary {
   uint64_t entries = 0;         // files, links and folders; each part of a large file counts
-  uint64_t original_bytes = 0;  // the files' sizes
+  uint64_t original_bytes = 0;  // the files' sizes, as read
+  uint64_t changed_files = 0;   // files that changed while they were read
   uint64_t packed_bytes = 0;    // their entry data in the archive
   uint64_t output_bytes = 0;    // the whole OUTPUT
 };
