@@ -30,13 +30,12 @@
 #include "archive/extension_records.h"
 #include "archive/format.h"
 #include "support/extract_fixture.h"
+#include "support/linux_and_windows.h"
 
 namespace ruvedi::test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-constexpr ProgramKind kWindows = ProgramKind::WindowsStub;
-constexpr ProgramKind kLinux = ProgramKind::Stub;
 
 template <typename Encode>
 Bytes encoded(Encode encode) {
@@ -77,15 +76,6 @@ std::ostream& operator<<(std::ostream& out, const ExactTime& time) {
   return out << time.seconds << "s+" << time.nanoseconds << "ns";
 }
 
-// The Linux stub's transcript with its own path as wine shows the other's.
-std::string as_under_wine(std::string out, const fs::path& linux_program, const fs::path& windows_program) {
-  const std::string from = "Processing archive: " + dos_spelling(linux_program) + "\n";
-  const std::string to = "Processing archive: " + wine_spelling(windows_program) + "\n";
-  size_t at = out.find(from);
-  if (at != std::string::npos) out.replace(at, from.size(), to);
-  return out;
-}
-
 // A host path for a path that wine names on its drive C: (the prefix's drive_c).
 fs::path host_path_of_drive_c(std::string windows_path) {
   EXPECT_EQ(windows_path.rfind("C:\\", 0), 0u) << windows_path;
@@ -93,45 +83,13 @@ fs::path host_path_of_drive_c(std::string windows_path) {
   return fs::path(RUVEDI_WINE_PREFIX) / "drive_c" / windows_path.substr(3);
 }
 
-class WindowsStubRecords : public ::testing::Test {
+class WindowsStubRecords : public LinuxAndWindowsStubs {
  protected:
-  void SetUp() override {
-    for (ProgramKind kind : {kLinux, kWindows}) fs::create_directories(work(kind));
-  }
   void write_programs(const std::vector<FixtureEntry>& entries, std::vector<Bytes> main_records = {}) {
     pack::HeaderFields main = main_header();
     main.extended_headers = std::move(main_records);
-    std::vector<uint8_t> archive = build_archive(main, entries);
-    write_program_file(program(kLinux), archive, kLinux);
-    write_program_file(program(kWindows), archive, kWindows);
+    write_program_files(build_archive(main, entries));
   }
-  fs::path program(ProgramKind kind) const { return tmp_ / (kind == kWindows ? "win" : "linux") / "SETUP.EXE"; }
-  fs::path work(ProgramKind kind) const { return tmp_ / (kind == kWindows ? "win" : "linux") / "work"; }
-  void reset_work() {
-    for (ProgramKind kind : {kLinux, kWindows}) {
-      fs::remove_all(work(kind));
-      fs::create_directories(work(kind));
-    }
-  }
-  RunResult run_in_work(ProgramKind kind, const std::vector<std::string>& args, const std::string& answers = {}) {
-    RunOptions options;
-    options.cwd = work(kind);
-    options.stdin_text = answers;
-    RunResult r = run_program(kind, program(kind), args, options);
-    EXPECT_EQ(r.err, "") << kind_name(kind);
-    return r;
-  }
-  // Runs both stubs alike and expects the same transcript and exit code.
-  RunResult run_both(const std::vector<std::string>& args, const std::string& answers = {}) {
-    RunResult linux_run = run_in_work(kLinux, args, answers);
-    RunResult windows_run = run_in_work(kWindows, args, answers);
-    EXPECT_EQ(windows_run.out, as_under_wine(linux_run.out, program(kLinux), program(kWindows)));
-    EXPECT_EQ(windows_run.exit_code, linux_run.exit_code);
-    return windows_run;
-  }
-  std::string prelude() const { return run_preamble(kWindows, program(kWindows)); }
-
-  TempDir tmp_;
 };
 
 // ---- Exact times and folder dates ----------------------------------------------------

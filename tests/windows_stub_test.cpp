@@ -24,12 +24,10 @@
 
 #include "archive/format.h"
 #include "support/extract_fixture.h"
+#include "support/linux_and_windows.h"
 
 namespace ruvedi::test {
 namespace {
-
-constexpr ProgramKind kWindows = ProgramKind::WindowsStub;
-constexpr ProgramKind kLinux = ProgramKind::Stub;
 
 FixtureEntry text_entry(const std::string& name, std::string_view data, uint8_t host_os = 0) {
   FixtureEntry entry = stored(name, data);
@@ -54,16 +52,6 @@ std::string with_crlf(const std::string& text) {
   return out;
 }
 
-// The Linux stub's transcript as the Windows stub prints it: its own path
-// shown the way wine names it.
-std::string as_under_wine(std::string out, const fs::path& linux_program, const fs::path& windows_program) {
-  const std::string from = "Processing archive: " + dos_spelling(linux_program) + "\n";
-  const std::string to = "Processing archive: " + wine_spelling(windows_program) + "\n";
-  size_t at = out.find(from);
-  if (at != std::string::npos) out.replace(at, from.size(), to);
-  return out;
-}
-
 // The attribute letters S, H and R that wine's attrib shows for each file of
 // the folder, by name. (A is left out: wine keeps no archive bit, and shows A
 // on every file.)
@@ -84,39 +72,11 @@ std::map<std::string, std::string> attributes_in(const fs::path& folder) {
   return attributes;
 }
 
-// One program file per system, made from the same archive, each run in a
-// working folder of its own.
-class WindowsStub : public ::testing::Test {
+class WindowsStub : public LinuxAndWindowsStubs {
  protected:
   void write_programs(const std::vector<FixtureEntry>& entries, const std::string& comment = {}) {
-    std::vector<uint8_t> archive = build_archive(main_header(comment), entries);
-    write_program_file(program(kLinux), archive, kLinux);
-    write_program_file(program(kWindows), archive, kWindows);
+    write_program_files(build_archive(main_header(comment), entries));
   }
-  fs::path program(ProgramKind kind) const { return tmp_ / (kind == kWindows ? "win" : "linux") / "SETUP.EXE"; }
-  fs::path work(ProgramKind kind) const { return tmp_ / (kind == kWindows ? "win" : "linux") / "work"; }
-  void SetUp() override {
-    for (ProgramKind kind : {kLinux, kWindows}) fs::create_directories(work(kind));
-  }
-  void reset_work() {
-    for (ProgramKind kind : {kLinux, kWindows}) {
-      fs::remove_all(work(kind));
-      fs::create_directories(work(kind));
-    }
-  }
-  RunResult run_in_work(ProgramKind kind, const std::vector<std::string>& args, const std::string& answers = {}) {
-    RunOptions options;
-    options.cwd = work(kind);
-    options.stdin_text = answers;
-    RunResult r = run_program(kind, program(kind), args, options);
-    EXPECT_EQ(r.err, "") << kind_name(kind);
-    return r;
-  }
-  std::string prelude(const std::string& comment = {}) const {
-    return run_preamble(kWindows, program(kWindows), comment);
-  }
-
-  TempDir tmp_;
 };
 
 // ---- The program file ----------------------------------------------------------
@@ -221,10 +181,7 @@ TEST_F(WindowsStub, PrintsWhatTheLinuxStubPrintsButItsOwnPath) {
       write_file(work(kind) / "out" / "OLD.TXT", "what was there\n");
       write_file(work(kind) / "out" / "DOCS" / "DATA.BIN", "what was there\n");
     }
-    RunResult linux_run = run_in_work(kLinux, c.args, c.answers);
-    RunResult windows_run = run_in_work(kWindows, c.args, c.answers);
-    EXPECT_EQ(windows_run.out, as_under_wine(linux_run.out, program(kLinux), program(kWindows)));
-    EXPECT_EQ(windows_run.exit_code, linux_run.exit_code);
+    run_both(c.args, c.answers);
     // The same tree, with the same bytes; text entries with CR LF.
     std::set<std::string> tree = tree_of(work(kLinux));
     EXPECT_EQ(tree_of(work(kWindows)), tree);
