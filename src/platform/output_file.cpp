@@ -43,6 +43,7 @@
 #include "platform/folder_listings.h"
 #include "platform/folder_walk.h"
 #include "platform/system_calls.h"
+#include "platform/temporary_letters.h"
 
 namespace ruvedi::platform {
 
@@ -63,20 +64,6 @@ unsigned final_mode;
 bool mode_needs_setting;
 uint8_t mask_buffer[kMaskBufferSize];
 uint32_t name_seed;
-
-// Six letters for the temporary name. O_EXCL, not these, keeps the name from
-// meeting an existing file; they only make a second try rare: they come from
-// where the stack lies (which differs from run to run) and a count.
-void put_letters(char* at) {
-  int on_the_stack;
-  name_seed = name_seed * 2654435761u + static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&on_the_stack)) + 1;
-  uint32_t value = name_seed;
-  for (int i = 0; i < 6; ++i) {
-    at[i] = static_cast<char>('a' + (value & 15));
-    value >>= 5;
-  }
-  at[6] = 0;
-}
 
 bool write_all(const uint8_t* bytes, size_t count) {
   while (count > 0) {
@@ -118,7 +105,7 @@ bool create_temporary(unsigned mode, const char* link_target = nullptr) {
   memcpy(at, kTemporaryMark, sizeof kTemporaryMark - 1);
   at += sizeof kTemporaryMark - 1;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    put_letters(at);
+    put_temporary_letters(at, name_seed);
     int made;
     if (link_target) {
       made = sys::make_link_at(link_target, output_folder, temporary_name);

@@ -23,6 +23,7 @@
 // the attribute again before it is deleted.
 #include "platform/output_file.h"
 
+#include "platform/temporary_letters.h"
 #include "platform/windows/windows_side.h"
 
 namespace ruvedi::platform {
@@ -43,17 +44,6 @@ uint16_t dos_attributes;
 bool sets_attributes;
 uint8_t text_buffer[kTextBufferSize];
 uint32_t name_seed;
-
-void put_letters(wchar_t* at) {
-  int on_the_stack;
-  name_seed = name_seed * 2654435761u + static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&on_the_stack)) + 1;
-  uint32_t value = name_seed;
-  for (int i = 0; i < 6; ++i) {
-    at[i] = static_cast<wchar_t>('a' + (value & 15));
-    value >>= 5;
-  }
-  at[6] = 0;
-}
 
 bool write_all(const uint8_t* bytes, size_t count) {
   while (count > 0) {
@@ -107,7 +97,7 @@ bool output_open(const char* dos_path, const PathStatus& target, ReadOnly, int) 
   for (size_t i = 0; i < name_length && i < kMaxNameInTemporary; ++i) *at++ = path[name_start + i];
   for (const char* mark = ".ruvedi-"; *mark; ++mark) *at++ = static_cast<wchar_t>(*mark);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    put_letters(at);
+    put_temporary_letters(at, name_seed);
     output = CreateFileW(temporary_name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                          nullptr);
     if (output != INVALID_HANDLE_VALUE) return true;
