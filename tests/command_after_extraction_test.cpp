@@ -23,6 +23,7 @@
 #include "archive/extension_records.h"
 #include "support/both_programs.h"
 #include "support/extraction_text.h"
+#include "support/record_bytes.h"
 #include "support/test_support.h"
 
 namespace ruvedi::test {
@@ -30,11 +31,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes command_record(uint8_t flags, const std::string& command) {
-  Bytes record(kMaxRecordSize);
-  record.resize(encode_command_record(record.data(), flags, command.data(), static_cast<uint32_t>(command.size())));
-  return record;
-}
 
 constexpr uint8_t kTemporary = kCommandFlagTemporaryFolder;
 

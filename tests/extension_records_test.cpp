@@ -15,36 +15,23 @@
 #include "archive/crc32.h"
 #include "archive/extension_records.h"
 #include "archive/format.h"
+#include "support/record_bytes.h"
 
 namespace ruvedi {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using test::attributes_record;
+using test::command_record;
+using test::link_record;
+using test::part_record;
 
 constexpr uint8_t kFile = format::kTypeBinary;
 constexpr uint8_t kText = format::kTypeText;
 constexpr uint8_t kFolder = format::kTypeDirectory;
 constexpr uint8_t kMain = format::kTypeMainHeader;
 
-template <typename Encode>
-Bytes encoded(Encode encode) {
-  Bytes out(kMaxRecordSize, 0xEE);
-  out.resize(encode(out.data()));
-  return out;
-}
 
-Bytes attributes(uint32_t mode, int64_t seconds, uint32_t nanoseconds) {
-  return encoded([&](uint8_t* out) { return encode_attributes_record(out, mode, seconds, nanoseconds); });
-}
-Bytes link_record() { return encoded(encode_link_record); }
-Bytes part(uint64_t offset, uint64_t whole) {
-  return encoded([&](uint8_t* out) { return encode_part_record(out, offset, whole); });
-}
-Bytes command(uint8_t flags, const std::string& text) {
-  return encoded([&](uint8_t* out) {
-    return encode_command_record(out, flags, text.data(), static_cast<uint32_t>(text.size()));
-  });
-}
 
 Bytes bytes_of(std::initializer_list<int> values) {
   Bytes out;
@@ -74,21 +61,21 @@ TEST(ExtensionRecords, EachKindIsWrittenAsTheFormatGuideLaysItOut) {
   // 2024-01-01 00:00:00 UTC is 0x65920080; 123456789 is 0x075BCD15.
   // The mode and the nanoseconds share one number: 0644 | 123456789 << 9 is
   // 0x0EB79A2BA4, and 0600 | 999999999 << 9 is 0x773593FF80.
-  EXPECT_EQ(attributes(0755, 1704067200, 0), bytes_of({'R', 'V', 'A', 0x80, 0x00, 0x92, 0x65, 0x00, 0xED, 0x01}));
-  EXPECT_EQ(attributes(0644, 1704067200, 123456789),
+  EXPECT_EQ(attributes_record(0755, 1704067200, 0), bytes_of({'R', 'V', 'A', 0x80, 0x00, 0x92, 0x65, 0x00, 0xED, 0x01}));
+  EXPECT_EQ(attributes_record(0644, 1704067200, 123456789),
             bytes_of({'R', 'V', 'A', 0x80, 0x00, 0x92, 0x65, 0x00, 0xA4, 0x2B, 0x9A, 0xB7, 0x0E}));
   // Before 1970: two's complement over the five bytes.
-  EXPECT_EQ(attributes(0600, -1, 999999999),
+  EXPECT_EQ(attributes_record(0600, -1, 999999999),
             bytes_of({'R', 'V', 'A', 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x80, 0xFF, 0x93, 0x35, 0x77}));
   // Set-ID and sticky bits are never written.
-  EXPECT_EQ(attributes(07777, 0, 0), bytes_of({'R', 'V', 'A', 0, 0, 0, 0, 0, 0xFF, 0x01}));
+  EXPECT_EQ(attributes_record(07777, 0, 0), bytes_of({'R', 'V', 'A', 0, 0, 0, 0, 0, 0xFF, 0x01}));
   EXPECT_EQ(link_record(), bytes_of({'R', 'V', 'L'}));
   // The second part of a 4.5 GiB file: offset 0xFFFF0000, whole 0x120000000.
-  EXPECT_EQ(part(0xFFFF0000ull, 0x120000000ull),
+  EXPECT_EQ(part_record(0xFFFF0000ull, 0x120000000ull),
             bytes_of({'R', 'V', 'S', 0, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0x20, 1, 0, 0, 0}));
-  EXPECT_EQ(command(kCommandFlagTemporaryFolder, "./install.sh"),
+  EXPECT_EQ(command_record(kCommandFlagTemporaryFolder, "./install.sh"),
             raw('X', bytes_of({1, '.', '/', 'i', 'n', 's', 't', 'a', 'l', 'l', '.', 's', 'h'})));
-  EXPECT_EQ(command(0, std::string(kMaxRecordCommand, 'c')).size(), kMaxRecordSize);
+  EXPECT_EQ(command_record(0, std::string(kMaxRecordCommand, 'c')).size(), kMaxRecordSize);
 }
 
 TEST(ExtensionRecords, AttributesComeBackAsWrittenAcrossTheWholeRange) {
@@ -100,7 +87,7 @@ TEST(ExtensionRecords, AttributesComeBackAsWrittenAcrossTheWholeRange) {
     for (uint32_t ns : nanoseconds) {
       for (uint8_t type : {kFile, kText, kFolder}) {
         ExtensionRecord r;
-        ASSERT_EQ(check(attributes(0750, s, ns), type, &r), kRecordTrusted) << s << " " << ns;
+        ASSERT_EQ(check(attributes_record(0750, s, ns), type, &r), kRecordTrusted) << s << " " << ns;
         EXPECT_EQ(r.kind, kRecordAttributes);
         EXPECT_EQ(r.mode, 0750);
         EXPECT_EQ(r.seconds, s);
@@ -110,9 +97,9 @@ TEST(ExtensionRecords, AttributesComeBackAsWrittenAcrossTheWholeRange) {
   }
   // Beyond the 40 bits the writer keeps the nearest end.
   ExtensionRecord r;
-  ASSERT_EQ(check(attributes(0, kMaxRecordSeconds + 1, 0), kFile, &r), kRecordTrusted);
+  ASSERT_EQ(check(attributes_record(0, kMaxRecordSeconds + 1, 0), kFile, &r), kRecordTrusted);
   EXPECT_EQ(r.seconds, kMaxRecordSeconds);
-  ASSERT_EQ(check(attributes(0, INT64_MIN, 0), kFile, &r), kRecordTrusted);
+  ASSERT_EQ(check(attributes_record(0, INT64_MIN, 0), kFile, &r), kRecordTrusted);
   EXPECT_EQ(r.seconds, kMinRecordSeconds);
   // The number after the seconds is the same in both widths: its low nine
   // bits are the mode, the rest the nanoseconds (the writer uses two bytes
@@ -132,16 +119,16 @@ TEST(ExtensionRecords, LinksPartsAndCommandsComeBackAsWritten) {
   EXPECT_EQ(check(link_record(), kFile, &r), kRecordTrusted);
   EXPECT_EQ(r.kind, kRecordLink);
 
-  ASSERT_EQ(check(part(0xFFFF0000ull, 0x120000000ull), kFile, &r), kRecordTrusted);
+  ASSERT_EQ(check(part_record(0xFFFF0000ull, 0x120000000ull), kFile, &r), kRecordTrusted);
   EXPECT_EQ(r.part_offset, 0xFFFF0000ull);
   EXPECT_EQ(r.whole_size, 0x120000000ull);
-  ASSERT_EQ(check(part(UINT64_MAX - 1, UINT64_MAX), kText, &r), kRecordTrusted);
+  ASSERT_EQ(check(part_record(UINT64_MAX - 1, UINT64_MAX), kText, &r), kRecordTrusted);
   EXPECT_EQ(r.part_offset, UINT64_MAX - 1);
 
   for (const std::string& text : {std::string("x"), std::string("./install.sh --prefix \"$HOME\""),
                                   std::string(kMaxRecordCommand, '\xFF')}) {
     for (uint8_t flags : {0, 1}) {
-      const Bytes bytes = command(flags, text);
+      const Bytes bytes = command_record(flags, text);
       ASSERT_EQ(check_extension_record(bytes.data(), static_cast<uint32_t>(bytes.size()), true, kMain, &r),
                 kRecordTrusted)
           << text.size();
@@ -159,10 +146,10 @@ TEST(ExtensionRecords, AKindInAHeaderWhereItDoesNotBelongIsMalformed) {
     std::vector<uint8_t> trusted_in;
   };
   const Case cases[] = {
-      {attributes(0644, 0, 0), {kFile, kText, kFolder}},
+      {attributes_record(0644, 0, 0), {kFile, kText, kFolder}},
       {link_record(), {kFile, kText}},
-      {part(0, 1), {kFile, kText}},
-      {command(0, "run"), {kMain}},
+      {part_record(0, 1), {kFile, kText}},
+      {command_record(0, "run"), {kMain}},
   };
   for (const Case& c : cases) {
     for (uint8_t type : {kFile, kText, kMain, kFolder}) {
@@ -188,12 +175,12 @@ TEST(ExtensionRecords, FieldsOutOfRangeAreMalformed) {
        kRecordBad},
       {"nanoseconds 2^31 - 1", raw('A', bytes_of({0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF})), kFolder,
        kRecordBad},
-      {"part at the whole size", part(5, 5), kFile, kRecordBad},
-      {"part beyond the whole size", part(6, 5), kFile, kRecordBad},
-      {"part of an empty file", part(0, 0), kFile, kRecordBad},
-      {"last byte of a part", part(4, 5), kFile, kRecordTrusted},
-      {"command flag bit 1", command(2, "run"), kMain, kRecordBad},
-      {"command flag bit 7", command(0x81, "run"), kMain, kRecordBad},
+      {"part at the whole size", part_record(5, 5), kFile, kRecordBad},
+      {"part beyond the whole size", part_record(6, 5), kFile, kRecordBad},
+      {"part of an empty file", part_record(0, 0), kFile, kRecordBad},
+      {"last byte of a part", part_record(4, 5), kFile, kRecordTrusted},
+      {"command flag bit 1", command_record(2, "run"), kMain, kRecordBad},
+      {"command flag bit 7", command_record(0x81, "run"), kMain, kRecordBad},
       {"command without a command", raw('X', bytes_of({0})), kMain, kRecordBad},
       {"command with a zero byte", raw('X', bytes_of({0, 'a', 0, 'b'})), kMain, kRecordBad},
       {"command ending in a zero byte", raw('X', bytes_of({1, 'a', 0})), kMain, kRecordBad},
@@ -208,12 +195,12 @@ struct Good {
   uint8_t file_type;
 };
 std::vector<Good> good_records() {
-  return {{"A", attributes(0755, 1704067200, 0), kFile},
-          {"A with nanoseconds", attributes(0700, -86400, 1), kFolder},
+  return {{"A", attributes_record(0755, 1704067200, 0), kFile},
+          {"A with nanoseconds", attributes_record(0700, -86400, 1), kFolder},
           {"L", link_record(), kFile},
-          {"S", part(0xFFFF0000ull, 0x120000000ull), kFile},
-          {"X", command(1, "./install.sh"), kMain},
-          {"X, longest", command(0, std::string(kMaxRecordCommand, 'c')), kMain}};
+          {"S", part_record(0xFFFF0000ull, 0x120000000ull), kFile},
+          {"X", command_record(1, "./install.sh"), kMain},
+          {"X, longest", command_record(0, std::string(kMaxRecordCommand, 'c')), kMain}};
 }
 
 // Cut short, a record no longer matches the CRC written after its full
@@ -270,7 +257,7 @@ TEST(ExtensionRecordsFaults, OversizedRecordsAreRefusedWithoutBeingReadWhole) {
   }
   // An A record of 8, 9 or 11 payload bytes is neither form.
   for (int extra : {1, 2, 4}) {
-    Bytes record = attributes(0644, 1, 0);
+    Bytes record = attributes_record(0644, 1, 0);
     record.insert(record.end(), static_cast<size_t>(extra), 0);
     EXPECT_EQ(check(record, kFile), kRecordBad) << extra;
   }
@@ -307,21 +294,21 @@ TEST(ExtensionRecordsFaults, RepeatedKindsAreTrustedNowhere) {
     uint8_t file_type;
     std::string trusted;  // the kinds record_kind_trusted accepts afterwards
   };
-  const Bytes a = attributes(0644, 1, 0);
-  const Bytes a_long = attributes(0644, 1, 5);
+  const Bytes a = attributes_record(0644, 1, 0);
+  const Bytes a_long = attributes_record(0644, 1, 5);
   const Bytes damaged = [&] {
-    Bytes d = part(0, 1);
+    Bytes d = part_record(0, 1);
     d[5] ^= 1;
     return d;
   }();
   const Case cases[] = {
       {{a, link_record()}, kFile, "AL"},
       {{a, a}, kFolder, ""},
-      {{a, part(0, 1), a_long}, kFile, "S"},
+      {{a, part_record(0, 1), a_long}, kFile, "S"},
       {{link_record(), raw('Z', {}), raw('Z', {}), a}, kFile, "AL"},
       {{link_record(), a, link_record()}, kFile, "A"},
-      {{part(0, 1), damaged}, kFile, "S"},
-      {{command(0, "a"), command(1, "b")}, kMain, ""},
+      {{part_record(0, 1), damaged}, kFile, "S"},
+      {{command_record(0, "a"), command_record(1, "b")}, kMain, ""},
       {{}, kFile, ""},
   };
   for (const Case& c : cases) {

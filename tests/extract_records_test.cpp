@@ -28,6 +28,7 @@
 #include "support/archive_entries.h"
 #include "support/both_programs.h"
 #include "support/extract_fixture.h"
+#include "support/record_bytes.h"
 
 namespace ruvedi::test {
 namespace {
@@ -36,37 +37,6 @@ using Bytes = std::vector<uint8_t>;
 
 // ---- Records ---------------------------------------------------------------------
 
-template <typename Encode>
-Bytes encoded(Encode encode) {
-  Bytes out(kMaxRecordSize);
-  out.resize(encode(out.data()));
-  return out;
-}
-Bytes attributes_record(unsigned mode, int64_t seconds, uint32_t nanoseconds = 0) {
-  return encoded([&](uint8_t* out) { return encode_attributes_record(out, mode, seconds, nanoseconds); });
-}
-Bytes link_record() { return encoded(encode_link_record); }
-Bytes part_record(uint64_t offset, uint64_t whole) {
-  return encoded([&](uint8_t* out) { return encode_part_record(out, offset, whole); });
-}
-Bytes command_record(const std::string& command) {
-  return encoded([&](uint8_t* out) {
-    return encode_command_record(out, 0, command.data(), static_cast<uint32_t>(command.size()));
-  });
-}
-
-// A stored entry with the given records (extended headers, in this order).
-FixtureEntry with_records(FixtureEntry entry, std::vector<Bytes> records) {
-  entry.header.extended_headers = std::move(records);
-  return entry;
-}
-FixtureEntry folder_entry(const std::string& name, std::vector<Bytes> records = {}) {
-  FixtureEntry entry = stored(name, "");
-  entry.header.file_type = format::kTypeDirectory;
-  entry.header.file_mode = format::kAttrDirectory;
-  entry.header.extended_headers = std::move(records);
-  return entry;
-}
 FixtureEntry link_entry(const std::string& name, const std::string& target) {
   return with_records(stored(name, target), {attributes_record(0777, 1600000000), link_record()});
 }
@@ -674,7 +644,7 @@ TEST_P(ExtractRecordsTest, ADamagedRecordIsIgnoredWithOneError) {
   const Bytes folder_a = attributes_record(0700, 1234567890, 6);
   const Bytes link_l = link_record();
   const Bytes part_s = part_record(0, 1);  // a whole file in one part
-  const Bytes main_x = command_record("touch ran");
+  const Bytes main_x = command_record(0, "touch ran");
   struct Kind {
     const char* what;
     Bytes record;

@@ -31,37 +31,13 @@
 #include "archive/format.h"
 #include "support/extract_fixture.h"
 #include "support/linux_and_windows.h"
+#include "support/record_bytes.h"
 
 namespace ruvedi::test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-template <typename Encode>
-Bytes encoded(Encode encode) {
-  Bytes out(kMaxRecordSize);
-  out.resize(encode(out.data()));
-  return out;
-}
-Bytes attributes_record(unsigned mode, int64_t seconds, uint32_t nanoseconds) {
-  return encoded([&](uint8_t* out) { return encode_attributes_record(out, mode, seconds, nanoseconds); });
-}
-Bytes command_record(uint8_t flags, const std::string& command) {
-  return encoded([&](uint8_t* out) {
-    return encode_command_record(out, flags, command.data(), static_cast<uint32_t>(command.size()));
-  });
-}
-FixtureEntry with_records(FixtureEntry entry, std::vector<Bytes> records) {
-  entry.header.extended_headers = std::move(records);
-  return entry;
-}
-FixtureEntry folder_entry(const std::string& name, std::vector<Bytes> records) {
-  FixtureEntry entry = stored(name, "");
-  entry.header.file_type = format::kTypeDirectory;
-  entry.header.file_mode = format::kAttrDirectory;
-  entry.header.extended_headers = std::move(records);
-  return entry;
-}
 
 struct ExactTime {
   int64_t seconds;
