@@ -81,20 +81,6 @@ void find_own_file(const char* first_argument) {
   if (search_path(first_argument)) own_host_path = found_path;
 }
 
-// The path in DOS spelling, or its end behind "..." when it does not fit.
-void display_spelling(const char* host_path, char* path, size_t capacity) {
-  static const char kCut[] = "...";
-  size_t length = strlen(host_path);
-  if (length < capacity) {
-    memcpy(path, host_path, length + 1);
-  } else {
-    size_t kept = capacity - sizeof kCut;
-    memcpy(path, kCut, sizeof kCut - 1);
-    memcpy(path + sizeof kCut - 1, host_path + length - kept, kept + 1);
-  }
-  to_dos_spelling(path);
-}
-
 }  // namespace
 
 void take_standard_descriptors() {

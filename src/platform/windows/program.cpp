@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "platform/dos_path.h"
 #include "platform/standard_output.h"
 #include "platform/windows/windows_side.h"
 
@@ -36,16 +37,7 @@ void own_program_path(char* path, size_t capacity, const char*) {
     module_name_bytes[bytes] = 0;
     shown = module_name_bytes;
   }
-  // A path longer than the room keeps its end, behind "...".
-  static const char kCut[] = "...";
-  size_t shown_length = strlen(shown);
-  if (shown_length < capacity) {
-    memcpy(path, shown, shown_length + 1);
-  } else {
-    size_t kept = capacity - sizeof kCut;
-    memcpy(path, kCut, sizeof kCut - 1);
-    memcpy(path + sizeof kCut - 1, shown + shown_length - kept, kept + 1);
-  }
+  display_spelling(shown, path, capacity);
 }
 
 int open_own_file() {
