@@ -19,13 +19,16 @@
 namespace ruvedi::test {
 namespace {
 
-constexpr int kEntries = 4000;  // about 80 bytes of listing each: well over 64 KiB
+// About 80 bytes of listing each: well over 64 KiB. Under wine a break
+// reaches the program through a thread that wine starts for it, which a busy
+// machine may run late: ten times as many entries leave it the time.
+int entry_count(ProgramKind program) { return program == ProgramKind::WindowsStub ? 40000 : 4000; }
 
 class BreakBetweenEntries : public ::testing::TestWithParam<ProgramKind> {
  protected:
   BreakBetweenEntries() {
     std::vector<FixtureEntry> entries;
-    for (int i = 0; i < kEntries; ++i)
+    for (int i = 0; i < entry_count(GetParam()); ++i)
       entries.push_back({file_header("F" + std::to_string(i) + ".TXT"), bytes_of("x"), false, {}});
     write_program_file(program_file_, build_archive(main_header(), entries), GetParam());
   }
@@ -48,7 +51,7 @@ TEST_P(BreakBetweenEntries, StopsTheListingAtTheNextHeader) {
     // and neither the last entry nor the totals were reached.
     const std::string before = r.out.substr(0, r.out.size() - 17);
     EXPECT_TRUE(before.ends_with(" B 0 \n")) << before.substr(before.size() - 100);
-    EXPECT_EQ(r.out.find("F" + std::to_string(kEntries - 1) + ".TXT"), std::string::npos);
+    EXPECT_EQ(r.out.find("F" + std::to_string(entry_count(GetParam()) - 1) + ".TXT"), std::string::npos);
     EXPECT_EQ(r.out.find("------------ ---------- ---------- -----\n"), std::string::npos);
   }
 }
