@@ -11,8 +11,8 @@
 
 #include "archive/crc32.h"
 #include "bench_inputs.h"
-#include "pack/archive_writer.h"
-#include "pack/compressor.h"
+#include "pack/compressor/compressor.h"
+#include "pack/output/archive_writer.h"
 
 namespace {
 

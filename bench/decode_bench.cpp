@@ -11,7 +11,7 @@
 #include "archive/crc32.h"
 #include "bench_inputs.h"
 #include "decode/entry_decoder.h"
-#include "pack/compressor.h"
+#include "pack/compressor/compressor.h"
 #include "support/memory_source.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "archive/format.h"
-#include "pack/archive_writer.h"
+#include "pack/output/archive_writer.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

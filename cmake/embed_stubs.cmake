@@ -15,7 +15,7 @@ foreach(machine ${machines})
 endforeach()
 file(WRITE "${OUTPUT}.tmp"
 "// Generated from the built stubs; do not edit.\n"
-"#include \"pack/embedded_stubs.h\"\n"
+"#include \"pack/output/embedded_stubs.h\"\n"
 "namespace ruvedi::pack {\n"
 "namespace {\n"
 "${arrays}"

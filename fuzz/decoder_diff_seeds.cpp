@@ -13,7 +13,7 @@
 
 #include "archive/garble.h"
 #include "decoder_diff_input.h"
-#include "pack/compressor.h"
+#include "pack/compressor/compressor.h"
 #include "support/sample_data.h"
 #include "support/stream_builder.h"
 

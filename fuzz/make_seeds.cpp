@@ -19,8 +19,8 @@
 #include "archive/crc32.h"
 #include "archive/format.h"
 #include "archive/garble.h"
-#include "pack/archive_writer.h"
-#include "pack/compressor.h"
+#include "pack/compressor/compressor.h"
+#include "pack/output/archive_writer.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "archive/crc32.h"
-#include "pack/archive_writer.h"
+#include "pack/output/archive_writer.h"
 #include "support/damaged_blocks.h"
 #include "support/test_support.h"
 

@@ -12,8 +12,8 @@
 
 #include "archive/crc32.h"
 #include "archive/garble.h"
-#include "pack/archive_writer.h"
-#include "pack/compressor.h"
+#include "pack/compressor/compressor.h"
+#include "pack/output/archive_writer.h"
 #include "support/extraction_text.h"
 #include "support/sample_data.h"
 #include "support/test_support.h"

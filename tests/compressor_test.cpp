@@ -2,7 +2,7 @@
 // support library: round trips over many shapes of data at every level, the
 // exact end of the stream, the window's farthest reach, the code forms each
 // block may use, and the length-limited Huffman codes.
-#include "pack/compressor.h"
+#include "pack/compressor/compressor.h"
 
 #include <gtest/gtest.h>
 
@@ -16,14 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "pack/bit_writer.h"
-#include "pack/block_encoder.h"
-#include "pack/block_splitter.h"
-#include "pack/hash_chains.h"
-#include "pack/huffman_lengths.h"
-#include "pack/lz77_matcher.h"
-#include "pack/match_trees.h"
-#include "pack/token.h"
+#include "pack/compressor/bit_writer.h"
+#include "pack/compressor/block_encoder.h"
+#include "pack/compressor/block_splitter.h"
+#include "pack/compressor/hash_chains.h"
+#include "pack/compressor/huffman_lengths.h"
+#include "pack/compressor/lz77_matcher.h"
+#include "pack/compressor/match_trees.h"
+#include "pack/compressor/token.h"
 #include "support/reference_decoder.h"
 #include "support/sample_data.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "archive/crc32.h"
-#include "pack/compressor.h"
+#include "pack/compressor/compressor.h"
 #include "support/extraction_text.h"
 #include "support/sample_data.h"
 #include "support/test_support.h"

@@ -23,7 +23,7 @@
 #include "archive/crc32.h"
 #include "archive/format.h"
 #include "archive/garble.h"
-#include "pack/archive_writer.h"
+#include "pack/output/archive_writer.h"
 #include "support/extraction_text.h"
 #include "support/stream_builder.h"
 #include "support/test_support.h"

@@ -24,7 +24,7 @@
 #include "archive/extension_records.h"
 #include "archive/format.h"
 #include "archive/header_reader.h"
-#include "pack/archive_writer.h"
+#include "pack/output/archive_writer.h"
 #include "support/archive_entries.h"
 #include "support/both_programs.h"
 #include "support/extract_fixture.h"

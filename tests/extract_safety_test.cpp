@@ -19,7 +19,7 @@
 
 #include "archive/crc32.h"
 #include "archive/format.h"
-#include "pack/archive_writer.h"
+#include "pack/output/archive_writer.h"
 #include "support/extract_fixture.h"
 #include "support/listing_text.h"
 

@@ -12,7 +12,7 @@
 
 #include "archive/crc32.h"
 #include "archive/header_reader.h"
-#include "pack/sfx_layout.h"
+#include "pack/output/sfx_layout.h"
 #include "support/damaged_blocks.h"
 #include "support/listing_text.h"
 #include "support/test_support.h"

@@ -17,7 +17,7 @@
 #include "archive/crc32.h"
 #include "archive/extension_records.h"
 #include "archive/format.h"
-#include "pack/sfx_layout.h"
+#include "pack/output/sfx_layout.h"
 #include "support/archive_entries.h"
 #include "support/reference_decoder.h"
 #include "support/test_support.h"

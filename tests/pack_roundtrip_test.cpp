@@ -27,7 +27,7 @@
 
 #include "archive/crc32.h"
 #include "archive/format.h"
-#include "pack/sfx_layout.h"
+#include "pack/output/sfx_layout.h"
 #include "support/sample_data.h"
 #include "support/test_support.h"
 

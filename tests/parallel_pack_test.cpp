@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "pack/bit_joiner.h"
-#include "pack/compressor.h"
+#include "pack/compressor/bit_joiner.h"
+#include "pack/compressor/compressor.h"
 #include "pack/entry_pipeline.h"
 #include "support/reference_decoder.h"
 #include "support/sample_data.h"

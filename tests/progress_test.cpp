@@ -9,8 +9,8 @@
 
 #include <cerrno>
 
-#include "pack/progress.h"
-#include "pack/transfer_rate.h"
+#include "pack/output/progress.h"
+#include "pack/output/transfer_rate.h"
 #include "support/test_support.h"
 
 namespace ruvedi::test {

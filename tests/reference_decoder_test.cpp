@@ -11,9 +11,9 @@
 
 #include "archive/crc32.h"
 #include "archive/garble.h"
-#include "pack/archive_writer.h"
-#include "pack/bit_writer.h"
-#include "pack/compressor.h"
+#include "pack/compressor/bit_writer.h"
+#include "pack/compressor/compressor.h"
+#include "pack/output/archive_writer.h"
 #include "support/archive_entries.h"
 #include "support/test_support.h"
 

@@ -13,7 +13,7 @@
 
 #include "archive/crc32.h"
 #include "archive/format.h"
-#include "pack/sfx_layout.h"
+#include "pack/output/sfx_layout.h"
 #include "support/both_programs.h"
 #include "support/test_support.h"
 

@@ -35,7 +35,7 @@ inline constexpr long kMaxStubSize = 24000;
 // the main header (id, size, the largest basic header and its CRC) and the
 // size word of one extended header that spans the rest of the stub's file.
 // The built stub's region begins with the mark, zeros after it; the packer
-// finds it there (see pack/sfx_layout.h), and the stub never reads it.
+// finds it there (see pack/output/sfx_layout.h), and the stub never reads it.
 inline constexpr long kArchiveRegionSize = 2 + 2 + 2600 + 4 + 2;  // 2610
 inline constexpr char kArchiveRegionMark[] = "RUVEDI archive region";
 

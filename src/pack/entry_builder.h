@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "archive/dos_date_time.h"
-#include "pack/archive_writer.h"
-#include "pack/input_tree.h"
+#include "pack/input/input_tree.h"
+#include "pack/output/archive_writer.h"
 
 namespace ruvedi::pack {
 

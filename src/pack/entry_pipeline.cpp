@@ -22,9 +22,9 @@
 
 #include "archive/crc32.h"
 #include "archive/garble.h"
-#include "pack/compressor.h"
+#include "pack/compressor/compressor.h"
 #include "pack/entry_builder.h"
-#include "pack/file_bytes.h"
+#include "pack/input/file_bytes.h"
 #include "pack/pack_error.h"
 #include "pack/pack_run.h"
 #include "pack/usable_cpus.h"

@@ -38,12 +38,12 @@
 #include <vector>
 
 #include "archive/format.h"
-#include "pack/archive_writer.h"
-#include "pack/atomic_output.h"
-#include "pack/bit_joiner.h"
-#include "pack/input_tree.h"
+#include "pack/compressor/bit_joiner.h"
+#include "pack/input/input_tree.h"
+#include "pack/output/archive_writer.h"
+#include "pack/output/atomic_output.h"
+#include "pack/output/progress.h"
 #include "pack/pack_options.h"
-#include "pack/progress.h"
 
 namespace ruvedi::pack {
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "archive/format.h"
-#include "pack/atomic_output.h"
-#include "pack/embedded_stubs.h"
-#include "pack/file_bytes.h"
+#include "pack/input/file_bytes.h"
+#include "pack/output/atomic_output.h"
+#include "pack/output/embedded_stubs.h"
 #include "pack/pack_error.h"
 #include "pack/pack_options.h"
 #include "pack/pack_run.h"

@@ -11,17 +11,17 @@
 #include <ctime>
 
 #include "archive/format.h"
-#include "pack/archive_writer.h"
-#include "pack/atomic_output.h"
 #include "pack/entry_builder.h"
 #include "pack/entry_pipeline.h"
-#include "pack/file_bytes.h"
-#include "pack/input_tree.h"
-#include "pack/output_guard.h"
+#include "pack/input/file_bytes.h"
+#include "pack/input/input_tree.h"
+#include "pack/input/refusal_report.h"
+#include "pack/output/archive_writer.h"
+#include "pack/output/atomic_output.h"
+#include "pack/output/output_guard.h"
+#include "pack/output/progress.h"
+#include "pack/output/sfx_layout.h"
 #include "pack/pack_error.h"
-#include "pack/progress.h"
-#include "pack/refusal_report.h"
-#include "pack/sfx_layout.h"
 
 namespace ruvedi::pack {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "pack/archive_writer.h"
+#include "pack/output/archive_writer.h"
 
 namespace ruvedi::test {
 

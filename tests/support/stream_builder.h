@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "pack/huffman_lengths.h"
+#include "pack/compressor/huffman_lengths.h"
 
 namespace ruvedi::test {
 

@@ -41,8 +41,8 @@
 #include "archive/crc32.h"
 #include "archive/format.h"
 #include "archive/garble.h"
-#include "pack/compressor.h"
-#include "pack/sfx_layout.h"
+#include "pack/compressor/compressor.h"
+#include "pack/output/sfx_layout.h"
 
 namespace ruvedi::test {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pack/archive_writer.h"
+#include "pack/output/archive_writer.h"
 
 namespace ruvedi::test {
 
@@ -41,7 +41,7 @@ std::string read_text(const fs::path& path);
 std::vector<uint8_t> program_file_with(std::span<const uint8_t> archive, size_t offset = 14000,
                                        uint8_t filler = 0);
 
-// A self-extracting file as ruvedi-pack lays it out (pack/sfx_layout.h): the
+// A self-extracting file as ruvedi-pack lays it out (pack/output/sfx_layout.h): the
 // stub, then the archive after it (zeros up to offset 14000 when the stub is
 // shorter), or its main header in the stub's region when the stub has one.
 std::vector<uint8_t> self_extracting_file(std::span<const uint8_t> stub, std::span<const uint8_t> archive);

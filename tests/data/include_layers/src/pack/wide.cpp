@@ -1,5 +1,5 @@
 // Fixture for the include check: the packer reaching into the stub's files layer.
-#include "pack/compressor.h"
 #include "archive/format.h"
-#include "platform/files.h"
 #include "files/actions.h"
+#include "pack/compressor/compressor.h"
+#include "platform/files.h"

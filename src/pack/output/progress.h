@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "pack/transfer_rate.h"
+#include "pack/output/transfer_rate.h"
 
 namespace ruvedi::pack {
 

@@ -18,11 +18,11 @@
 //    match reaches are not tried: that longer match reaches them too, and
 //    in repetitive data nearly every offset inside it would otherwise try
 //    nearly every length again.
-#include "pack/optimal_parser.h"
+#include "pack/compressor/optimal_parser.h"
 
 #include <algorithm>
 
-#include "pack/huffman_lengths.h"
+#include "pack/compressor/huffman_lengths.h"
 
 namespace ruvedi::pack {
 

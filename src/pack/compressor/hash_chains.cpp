@@ -2,13 +2,13 @@
 // the compressor's hot loop; its invariant is that every candidate lies
 // before pos and within the window, and that `best` < limit, so the byte at
 // `best` may be read on both sides.
-#include "pack/hash_chains.h"
+#include "pack/compressor/hash_chains.h"
 
 #include <algorithm>
 #include <bit>
 
 #include "archive/format.h"
-#include "pack/match_length.h"
+#include "pack/compressor/match_length.h"
 
 namespace ruvedi::pack {
 

@@ -12,8 +12,8 @@
 #include <span>
 #include <vector>
 
-#include "pack/match_trees.h"
-#include "pack/token.h"
+#include "pack/compressor/match_trees.h"
+#include "pack/compressor/token.h"
 
 namespace ruvedi::pack {
 

@@ -1,6 +1,6 @@
 // Joining parts' bit streams (see bit_joiner.h). The loop below runs once per
 // byte of compressed output; with no open bits the part's bytes pass as they are.
-#include "pack/bit_joiner.h"
+#include "pack/compressor/bit_joiner.h"
 
 namespace ruvedi::pack {
 

@@ -10,13 +10,13 @@
 // parse after the history it is given, with the history already entered in
 // the match finder, so matches may reach into it as into earlier bytes of the
 // same input.
-#include "pack/compressor.h"
+#include "pack/compressor/compressor.h"
 
-#include "pack/bit_writer.h"
-#include "pack/block_encoder.h"
-#include "pack/block_splitter.h"
-#include "pack/lz77_matcher.h"
-#include "pack/optimal_parser.h"
+#include "pack/compressor/bit_writer.h"
+#include "pack/compressor/block_encoder.h"
+#include "pack/compressor/block_splitter.h"
+#include "pack/compressor/lz77_matcher.h"
+#include "pack/compressor/optimal_parser.h"
 
 namespace ruvedi::pack {
 

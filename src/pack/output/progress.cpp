@@ -1,5 +1,5 @@
 // The progress bar and the per-entry lines (see progress.h).
-#include "pack/progress.h"
+#include "pack/output/progress.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>

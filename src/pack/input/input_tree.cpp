@@ -3,7 +3,7 @@
 // it enters, to notice a link that leads back up the tree, and of every file,
 // to leave OUTPUT out; and each entry's times to the nanosecond, from the same
 // lstat or stat that told what it is.
-#include "pack/input_tree.h"
+#include "pack/input/input_tree.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,8 +16,8 @@
 #include <map>
 #include <optional>
 
-#include "pack/exclude_list.h"
-#include "pack/file_bytes.h"
+#include "pack/input/exclude_list.h"
+#include "pack/input/file_bytes.h"
 
 namespace ruvedi::pack {
 

@@ -1,5 +1,5 @@
 // Refusing to replace a file that is not an archive (see output_guard.h).
-#include "pack/output_guard.h"
+#include "pack/output/output_guard.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "pack/output/sfx_layout.h"
 #include "pack/pack_error.h"
-#include "pack/sfx_layout.h"
 
 namespace ruvedi::pack {
 

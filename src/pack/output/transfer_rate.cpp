@@ -1,5 +1,5 @@
 // The moving-window rate and the time left (see transfer_rate.h).
-#include "pack/transfer_rate.h"
+#include "pack/output/transfer_rate.h"
 
 #include <cstdio>
 #include <string>

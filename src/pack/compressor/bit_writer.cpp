@@ -1,7 +1,7 @@
 // Bit output for compressed entry data (see bit_writer.h): the bits still
 // waiting at the end, and the padding of the final byte, the only part that
 // is not on the hot path.
-#include "pack/bit_writer.h"
+#include "pack/compressor/bit_writer.h"
 
 #include <utility>
 

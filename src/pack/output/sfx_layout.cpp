@@ -1,6 +1,6 @@
 // Assembling and checking the self-extracting layout (see sfx_layout.h); the
 // checks are the extracting program's own locator (archive/locator.h).
-#include "pack/sfx_layout.h"
+#include "pack/output/sfx_layout.h"
 
 #include <algorithm>
 #include <string>

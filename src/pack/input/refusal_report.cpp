@@ -1,5 +1,5 @@
 // The lines of a refused run (see refusal_report.h).
-#include "pack/refusal_report.h"
+#include "pack/input/refusal_report.h"
 
 #include <algorithm>
 

@@ -16,9 +16,9 @@
 #include <span>
 #include <vector>
 
-#include "pack/bit_writer.h"
-#include "pack/block_encoder.h"
-#include "pack/token.h"
+#include "pack/compressor/bit_writer.h"
+#include "pack/compressor/block_encoder.h"
+#include "pack/compressor/token.h"
 
 namespace ruvedi::pack {
 

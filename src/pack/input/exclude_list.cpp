@@ -1,5 +1,5 @@
 // Matching stored paths against the --exclude patterns (see exclude_list.h).
-#include "pack/exclude_list.h"
+#include "pack/input/exclude_list.h"
 
 #include <fnmatch.h>
 

@@ -7,7 +7,7 @@
 //
 // mkstemp would make the temporary with mode 0600 whatever the umask, so the
 // name is drawn here and the file made with O_EXCL and the mode asked for.
-#include "pack/atomic_output.h"
+#include "pack/output/atomic_output.h"
 
 #include <fcntl.h>
 #include <limits.h>

@@ -7,7 +7,7 @@
 // a writer, forever. So it is opened without waiting (O_NONBLOCK, which a
 // regular file ignores), checked through the descriptor, where no swap can
 // slip in between, and only then read, in blocking mode again.
-#include "pack/file_bytes.h"
+#include "pack/input/file_bytes.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
 // Lazy LZ77 parsing over the hash chains (see lz77_matcher.h).
-#include "pack/lz77_matcher.h"
+#include "pack/compressor/lz77_matcher.h"
 
 #include <algorithm>
 

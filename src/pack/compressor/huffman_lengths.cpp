@@ -7,7 +7,7 @@
 // from length L to L + 1 freeing 2^(max - L - 1) units; then the lengths are
 // handed out again, shortest to the most frequent symbols. The result is
 // always a complete code, which the decoder insists on.
-#include "pack/huffman_lengths.h"
+#include "pack/compressor/huffman_lengths.h"
 
 #include <algorithm>
 #include <numeric>

@@ -13,8 +13,8 @@
 #include <span>
 #include <vector>
 
-#include "pack/hash_chains.h"
-#include "pack/token.h"
+#include "pack/compressor/hash_chains.h"
+#include "pack/compressor/token.h"
 
 namespace ruvedi::pack {
 

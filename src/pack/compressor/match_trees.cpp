@@ -3,13 +3,13 @@
 // dependent load and one hard-to-predict comparison per node, so it keeps
 // the loop small: one test ends it at an empty link or out of the window,
 // and the matches go to a plain buffer.
-#include "pack/match_trees.h"
+#include "pack/compressor/match_trees.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "archive/format.h"
-#include "pack/match_length.h"
+#include "pack/compressor/match_length.h"
 
 namespace ruvedi::pack {
 

@@ -1,5 +1,5 @@
 // Choosing where blocks end (see block_splitter.h).
-#include "pack/block_splitter.h"
+#include "pack/compressor/block_splitter.h"
 
 #include <algorithm>
 

@@ -24,8 +24,8 @@
 #include <cstdint>
 #include <span>
 
-#include "pack/bit_writer.h"
-#include "pack/token.h"
+#include "pack/compressor/bit_writer.h"
+#include "pack/compressor/token.h"
 
 namespace ruvedi::pack {
 

@@ -11,13 +11,13 @@
 // fixtures never disturb, or depend on, the state of the program they are
 // checking. (Damaged blocks for tests are made from good ones by the test
 // support's damaged_blocks.h.)
-#include "pack/archive_writer.h"
+#include "pack/output/archive_writer.h"
 
 #include <utility>
 
 #include "archive/crc32.h"
-#include "archive/garble.h"
 #include "archive/format.h"
+#include "archive/garble.h"
 
 namespace ruvedi::pack {
 

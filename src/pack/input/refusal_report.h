@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "pack/input_tree.h"
+#include "pack/input/input_tree.h"
 
 namespace ruvedi::pack {
 

@@ -24,7 +24,7 @@
 #include <span>
 #include <vector>
 
-#include "pack/token.h"
+#include "pack/compressor/token.h"
 
 namespace ruvedi::pack {
 

@@ -5,7 +5,7 @@
 // grows with the length (3 bits up to 6, then one bit more per step), so for
 // them every length limit from the smallest possible up to 16 is tried and
 // the one with the fewest bits in total (lengths plus coded symbols) is kept.
-#include "pack/block_encoder.h"
+#include "pack/compressor/block_encoder.h"
 
 #include <algorithm>
 #include <bit>
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "archive/format.h"
-#include "pack/huffman_lengths.h"
+#include "pack/compressor/huffman_lengths.h"
 
 namespace ruvedi::pack {
 
