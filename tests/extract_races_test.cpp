@@ -12,7 +12,9 @@
 //     its permission bits.
 // Each race runs several times, against ruvedi-host, the stub itself (no
 // hook is needed to make the race), and ruvedi-host acting as a kernel older
-// than 3.15 (no renameat2: the linkat fallback).
+// than 3.15 (no renameat2: the linkat fallback). A round in which the other
+// process comes too late (a busy machine may write the whole entry first)
+// shows nothing, and is run again.
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/inotify.h>
@@ -59,9 +61,24 @@ std::string variant_name(const ::testing::TestParamInfo<Variant>& info) {
   return "";
 }
 
+// True when a name in folder begins with prefix.
+bool holds_name_beginning(const fs::path& folder, const std::string& prefix) {
+  std::error_code error;
+  for (const auto& item : fs::directory_iterator(folder, error))
+    if (item.path().filename().string().starts_with(prefix)) return true;
+  return false;
+}
+
+// What the other user's process did: acted in time; came too late (act
+// failed, and the program had already put its temporary file in place: on a
+// busy machine the whole entry may be written before this process runs);
+// or failed. A round that came too late shows nothing and is run again.
+enum class Race { kActed, kTooLate, kFailed };
+constexpr int kLateRoundsAllowed = 20;
+
 // Another user's process: as nobody, it waits until a file whose name begins
 // with trigger is made in folder, then runs act once and ends (exit status 0
-// when act returned true).
+// when act returned true, 8 when it did not and no such file is left).
 class Racer {
  public:
   Racer(const fs::path& folder, const std::string& trigger, std::function<bool()> act) {
@@ -81,7 +98,8 @@ class Racer {
         if (got <= 0) _exit(6);
         for (char* at = buffer; at < buffer + got;) {
           const auto* event = reinterpret_cast<const inotify_event*>(at);
-          if (event->len > 0 && std::string_view(event->name).starts_with(trigger)) _exit(act() ? 0 : 7);
+          if (event->len > 0 && std::string_view(event->name).starts_with(trigger))
+            _exit(act() ? 0 : holds_name_beginning(folder, trigger) ? 7 : 8);
           at += sizeof(inotify_event) + event->len;
         }
       }
@@ -100,8 +118,8 @@ class Racer {
   Racer(const Racer&) = delete;
   Racer& operator=(const Racer&) = delete;
 
-  // Called once the program has ended: true when the act was done, and done well.
-  bool acted() {
+  // Called once the program has ended.
+  Race outcome() {
     int status = 0;
     for (int waited = 0; waitpid(pid_, &status, WNOHANG) == 0; ++waited) {
       if (waited == 500) {
@@ -112,7 +130,8 @@ class Racer {
       usleep(10000);
     }
     pid_ = -1;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!WIFEXITED(status)) return Race::kFailed;
+    return WEXITSTATUS(status) == 0 ? Race::kActed : WEXITSTATUS(status) == 8 ? Race::kTooLate : Race::kFailed;
   }
 
  private:
@@ -193,13 +212,19 @@ TEST_P(ExtractRacesTest, AFileThatAppearsWhereNothingStoodMeetsTheOverwriteRules
   };
   write_program({stored("B.TXT", large_)});
   give_to_nobody(work_);
+  int late_rounds = 0;
   for (const Row& row : rows) {
     for (int round = 0; round < kRounds; ++round) {
       SCOPED_TRACE(std::string(row.what) + ", round " + std::to_string(round));
       empty_work();
       Racer racer(work_, ".B.TXT.ruvedi-", [&] { return plant(work_ / "B.TXT", "theirs", row.mode); });
       RunResult r = extract(row.args, row.answers);
-      ASSERT_TRUE(racer.acted());
+      const Race race = racer.outcome();
+      if (race == Race::kTooLate && late_rounds++ < kLateRoundsAllowed) {
+        --round;
+        continue;
+      }
+      ASSERT_EQ(race, Race::kActed);
       const bool refused = row.after_data.ends_with("Can't open B.TXT\n");
       EXPECT_EQ(r.out, prelude() + stored_entry_lines("B.TXT", kLargeSize) + row.after_data +
                            count_line(row.replaced ? 1 : 0) + (refused ? errors_line(1) : ""));
@@ -227,6 +252,7 @@ TEST_P(ExtractRacesTest, AFolderSwappedForALinkRedirectsNothing) {
   write_program({stored("SUB\\BIG.BIN", large_), stored("SUB\\NOTES.TXT", "notes"), stored("OTHER\\X.TXT", "x"),
                  stored("SUB\\Y.TXT", "y")});
   give_to_nobody(work_);
+  int late_rounds = 0;
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     empty_work();
@@ -239,7 +265,12 @@ TEST_P(ExtractRacesTest, AFolderSwappedForALinkRedirectsNothing) {
              symlink(outside.c_str(), (work_ / "SUB").c_str()) == 0 && !temporary_files_below(work_).empty();
     });
     RunResult r = extract({"-xiy"});
-    ASSERT_TRUE(racer.acted());
+    const Race race = racer.outcome();
+    if (race == Race::kTooLate && late_rounds++ < kLateRoundsAllowed) {
+      --round;
+      continue;
+    }
+    ASSERT_EQ(race, Race::kActed);
     // BIG.BIN and NOTES.TXT go into the folder walked into, whatever its name
     // now; after another folder, SUB is walked again and its link, which is
     // nobody's, is not followed.
@@ -280,6 +311,7 @@ TEST_P(ExtractRacesTest, AReplacedFileKeepsItsBitsOnlyWhenItWasTheUsersOwn) {
       // The entry install.sh, large: the file appears while it is written.
       {"nobody's 0777 made while writing", true, kNobody, 0777, true, 022, false, 0644},
   };
+  int late_rounds = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     const std::string data = row.during ? large_ : "echo new\n";
@@ -299,7 +331,12 @@ TEST_P(ExtractRacesTest, AReplacedFileKeepsItsBitsOnlyWhenItWasTheUsersOwn) {
       }
       RunResult r = extract({"-xiy"}, "", row.umask, row.as_nobody);
       if (racer) {
-        ASSERT_TRUE(racer->acted());
+        const Race race = racer->outcome();
+        if (race == Race::kTooLate && late_rounds++ < kLateRoundsAllowed) {
+          --round;
+          continue;
+        }
+        ASSERT_EQ(race, Race::kActed);
       }
       EXPECT_EQ(r.exit_code, 0) << r.out;
       EXPECT_EQ(tree_of(work_), std::set<std::string>{"install.sh"});
