@@ -27,7 +27,7 @@ pack=$build/ruvedi-pack
 runs=${RUNS:-3}
 [ -x "$pack" ] || { echo "no $pack: build first" >&2; exit 1; }
 
-. "$root/bench/need_tools.sh"
+. "$root/bench/bench_common.sh"
 need_tools hyperfine zip openssl gzip jq
 
 work=$(mktemp -d)

@@ -33,7 +33,7 @@ for program in "$stub" "$list_archive" "$pack"; do
   [ -x "$program" ] || { echo "no $program: build first" >&2; exit 1; }
 done
 
-. "$root/bench/need_tools.sh"
+. "$root/bench/bench_common.sh"
 need_tools hyperfine strace python3
 
 work=$(mktemp -d)
@@ -45,17 +45,6 @@ program() {
   "$list_archive" "$work/$1.arc"
   cat "$stub" "$work/$1.arc" > "$work/$1.run"
   chmod +x "$work/$1.run"
-}
-
-# ratios JSON: the mean of every command over the first one's.
-ratios() {
-  python3 - "$1" <<'PY'
-import json, sys
-results = json.load(open(sys.argv[1]))["results"]
-base = results[0]["mean"]
-for r in results:
-    print(f"  {r['mean'] * 1000:9.1f} ms  {r['mean'] / base:5.2f}x  {r['command']}")
-PY
 }
 
 echo "stub: $stub ($(stat -c %s "$stub") bytes)"

@@ -29,7 +29,7 @@ pack=$build/ruvedi-pack
 qemu=$(command -v qemu-aarch64-static || command -v qemu-aarch64 || true)
 [ -n "$qemu" ] || { echo "no qemu-aarch64: run scripts/setup.sh" >&2; exit 1; }
 
-. "$root/bench/need_tools.sh"
+. "$root/bench/bench_common.sh"
 need_tools hyperfine libdeflate-gunzip:libdeflate-tools openssl  # openssl: the corpus's random part
 
 work=$(mktemp -d)

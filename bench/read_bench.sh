@@ -23,7 +23,7 @@ runs=${2:-5}
 pack=$build/ruvedi-pack
 [ -x "$pack" ] || { echo "no $pack: build first" >&2; exit 1; }
 
-. "$root/bench/need_tools.sh"
+. "$root/bench/bench_common.sh"
 need_tools hyperfine libdeflate-gunzip:libdeflate-tools zip unzip openssl  # openssl: the corpus's random part
 
 work=$(mktemp -d)
@@ -38,17 +38,6 @@ gzip -6 -c "$work/corpus.tar" > "$work/corpus.tar.gz"
 "$pack" -q --allow-case-clashes -m 1 "$work/corpus.run" "$work/corpus"
 run=$work/corpus.run
 out=$work/out
-
-# ratios JSON: the mean of every command over the first one's.
-ratios() {
-  python3 - "$1" <<'PY'
-import json, sys
-results = json.load(open(sys.argv[1]))["results"]
-base = results[0]["mean"]
-for r in results:
-    print(f"  {r['mean'] * 1000:8.1f} ms  {r['mean'] / base:5.2f}x  {r['command']}")
-PY
-}
 
 echo
 echo "test (times, and each over the extractor's -t):"

@@ -305,6 +305,16 @@ class PackRoundTrip : public ::testing::Test {
     return run(argv, options);
   }
 
+  // ruvedi-host reads the program's archive, whatever the stub in front of
+  // it, and extracts the tree whole.
+  void expect_host_extracts(const fs::path& program, const TreeSpec& tree) {
+    RunOptions in_destination;
+    in_destination.cwd = destination_.path();
+    RunResult result = run_host(program, {"-y"}, in_destination);
+    EXPECT_EQ(result.exit_code, 0) << result.out;
+    expect_tree_extracted(destination_.path(), tree);
+  }
+
   TempDir sources_;
   TempDir destination_;
   TempDir work_dir_;
@@ -512,11 +522,7 @@ TEST_F(PackRoundTrip, AStubLongerThan14000BytesIsFollowedDirectlyByTheArchive) {
   EXPECT_EQ(bytes[kLongSize], 0x60);
   EXPECT_EQ(bytes[kLongSize + 1], 0xEA);
 
-  RunOptions in_destination;
-  in_destination.cwd = destination_.path();
-  RunResult result = run_host(program, {"-y"}, in_destination);
-  EXPECT_EQ(result.exit_code, 0) << result.out;
-  expect_tree_extracted(destination_.path(), tree);
+  expect_host_extracts(program, tree);
 }
 
 TEST_F(PackRoundTrip, AStubWithARegionHoldsTheMainHeaderThere) {
@@ -569,11 +575,7 @@ TEST_F(PackRoundTrip, ArchiveOnlyIsTheBareArchive) {
   // Behind a program's bytes it is a self-extracting file again.
   fs::path program = work_ / "joined.run";
   write_file(program, program_file_with(bytes));
-  RunOptions in_destination;
-  in_destination.cwd = destination_.path();
-  RunResult result = run_host(program, {"-y"}, in_destination);
-  EXPECT_EQ(result.exit_code, 0) << result.out;
-  expect_tree_extracted(destination_.path(), tree);
+  expect_host_extracts(program, tree);
 }
 
 TEST_F(PackRoundTrip, ANameOf511BytesComesBackWhole) {

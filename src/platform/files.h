@@ -30,6 +30,13 @@ struct PathStatus {
   uint32_t modification_nanoseconds;  // and the nanoseconds beyond them
   uint64_t inode;  // 0 when nothing is there: another inode is another file
 };
+// False when what stands at a path now is another file than before, or the
+// same one written meanwhile (a file system may give a new file the inode of
+// one just deleted): the look before a replacement is then stale.
+inline bool unchanged(const PathStatus& now, const PathStatus& before) {
+  return now.kind == before.kind && now.inode == before.inode && now.modification_time == before.modification_time &&
+         now.modification_nanoseconds == before.modification_nanoseconds;
+}
 // The finest step of a modification time that the system keeps: exact times
 // are compared in whole steps. Windows keeps 100 ns (FILETIME).
 #if defined(_WIN32)

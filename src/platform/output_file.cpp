@@ -177,14 +177,9 @@ OutputEnd output_finish(int64_t modification_time, PathStatus& target, uint32_t 
   if (output_fd >= 0) sys::set_times(output_fd, nullptr, modification_time, nanoseconds);
   bool replacing = target.kind != EntryKind::kMissing && target.kind != EntryKind::kFolderMissing;
   if (replacing) {
-    // Another file, or the same one written meanwhile (a file system may
-    // give a new file the inode of one just deleted).
     PathStatus before = target;
     status_in(output_folder, target_name, &target);
-    if (target.kind != before.kind || target.inode != before.inode ||
-        target.modification_time != before.modification_time ||
-        target.modification_nanoseconds != before.modification_nanoseconds)
-      return OutputEnd::kChanged;
+    if (!unchanged(target, before)) return OutputEnd::kChanged;
     if (output_refused(target)) {  // made read-only meanwhile
       output_discard();
       return OutputEnd::kNotReplaced;

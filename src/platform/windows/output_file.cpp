@@ -130,13 +130,9 @@ OutputEnd output_finish(int64_t modification_time, PathStatus& target, uint32_t 
   if (output != nullptr) SetFileTime(output, nullptr, &time, &time);
   bool replacing = target.kind != EntryKind::kMissing && target.kind != EntryKind::kFolderMissing;
   if (replacing) {
-    // Another file, or the same one written meanwhile.
     PathStatus before = target;
     windows::status_of(target_name, &target);
-    if (target.kind != before.kind || target.inode != before.inode ||
-        target.modification_time != before.modification_time ||
-        target.modification_nanoseconds != before.modification_nanoseconds)
-      return OutputEnd::kChanged;
+    if (!unchanged(target, before)) return OutputEnd::kChanged;
     if (output_refused(target)) {  // made read-only meanwhile
       output_discard();
       return OutputEnd::kNotReplaced;
